@@ -136,10 +136,4 @@ std::string readWholeFile(const std::string& path)
     return content;
 }
 
-void copyFileAtomically(const std::string& from, const std::string& to)
-{
-    const std::string content = readWholeFile(from);
-    writeFileAtomically(to, content.data(), content.size());
-}
-
 } // namespace common

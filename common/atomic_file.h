@@ -11,9 +11,6 @@ namespace common {
 // names the path and the system's reason.
 void writeFileAtomically(const std::string& path, const void* data, std::size_t size);
 
-// Copies a file the same way (the target is replaced whole or not at all).
-void copyFileAtomically(const std::string& from, const std::string& to);
-
 // The whole content of a regular file; std::system_error names the path otherwise.
 std::string readWholeFile(const std::string& path);
 

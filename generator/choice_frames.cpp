@@ -3,7 +3,6 @@
 #include "album_layout.h"
 #include "page_fragments.h"
 #include "page_text.h"
-#include "photo_names.h"
 #include "run_context.h"
 #include "run_host.h"
 
@@ -44,19 +43,15 @@ public:
     // The photo's row goes into the text before its job is launched.
     void appendRow(std::string& text, std::size_t photo, LaunchPlace place, int yields)
     {
-        run_.host.refreshLiveOptions(run_.settings);
-        const AlbumSettings& s = run_.settings;
-        const std::string listed = s.photoFiles[photo];
-        const std::string adjusted = adjustedName(listed, s.upperCaseName, s.upperCaseExtension);
-        const std::string page = photoPageName(adjusted);
-        text += f_.ChoiceCellOpen + nameForUrl(page) + f_.ChoiceImageOpen + "minia/" + nameForUrl(adjusted)
-            + f_.ChoiceCellClose;
-        run_.host.setStatus("création photo du cadre choix " + adjusted);
-        launchAndPace(run_, place, listed, adjusted);
+        const PhotoNames names = nextPhoto(run_, photo);
+        text += f_.ChoiceCellOpen + nameForUrl(names.page) + f_.ChoiceImageOpen + folderLink(kMiniaFolder)
+            + nameForUrl(names.adjusted) + f_.ChoiceCellClose;
+        run_.host.setStatus("création photo du cadre choix " + names.adjusted);
+        launchAndPace(run_, place, names);
         for (int i = 0; i < yields; ++i)
             run_.host.yield();
         if (photo == 0)
-            firstPhotoPage_ = page;
+            firstPhotoPage_ = names.page;
     }
 
     void write(int frame, const std::string& text)
@@ -97,15 +92,13 @@ int wholeThumbnailsPerFrame(double thumbnailsPerFrame)
 std::string n_framec(RunContext& run)
 {
     ChoiceWriter writer(run);
-    const int photoCount = static_cast<int>(run.settings.photoFiles.size());
     const int perFrame = wholeThumbnailsPerFrame(run.settings.thumbnailsPerFrame);
-    const int fullFrameCount = photoCount / perFrame;
-    const int frameRemainder = photoCount - perFrame * fullFrameCount;
-    const int frameCount = fullFrameCount + (frameRemainder != 0 ? 1 : 0);
+    const PageSplit split = splitIntoPages(static_cast<int>(run.settings.photoFiles.size()), perFrame);
+    const int frameCount = split.pageCount();
 
     for (int k = 0; k < frameCount; ++k) {
         const bool last = k == frameCount - 1;
-        const int thumbnails = last && frameRemainder != 0 ? frameRemainder : perFrame;
+        const int thumbnails = last && split.remainder != 0 ? split.remainder : perFrame;
         std::string text = writer.frameOpening();
         if (k != 0)
             text += "\r\n" + previousRow(k - 1);

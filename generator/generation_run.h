@@ -1,7 +1,7 @@
 #pragma once
 
 #include "album_settings.h"
-#include "launch_pacing.h"
+#include "pacing.h"
 #include "page_fragments.h"
 #include "process_launcher.h"
 #include "run_host.h"

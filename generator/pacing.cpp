@@ -2,6 +2,7 @@
 
 #include "run_host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -9,6 +10,9 @@
 namespace generator {
 
 namespace {
+
+// The period of the repeating timer whose ticks count a pause down.
+constexpr auto kTick = std::chrono::milliseconds(100);
 
 // A positive MHz value that fits the signed 32-bit rate, or 0.
 std::int32_t asRate(double mhz)
@@ -76,18 +80,39 @@ std::int64_t Pacer::ticksFor(int units) const
     return ticks > 0 ? static_cast<std::int64_t>(ticks) : 0;
 }
 
-void Pacer::wait(RunHost& host, int units)
-{
-    waitTicks_ = ticksFor(units);
-    while (waitTicks_ != 0 && !host.stopRequested())
-        host.waitForEvents();
-    waitTicks_ = 0;
-}
-
 void Pacer::tick()
 {
     if (waitTicks_ != 0)
         --waitTicks_;
+}
+
+int pauseUnits(LaunchPlace place, std::uintmax_t inputBytes)
+{
+    for (const PauseUnitsRow& row : kPauseUnits) {
+        if (row.place == place)
+            return inputBytes > kLargePhotoBytes ? row.largeUnits : row.smallUnits;
+    }
+    return 0; // unreachable: every place has its row
+}
+
+ClockPacing::ClockPacing(std::int32_t clockRate, IdleUntil idleUntil, std::function<Clock::time_point()> now)
+    : pacer_(clockRate), idleUntil_(std::move(idleUntil)), now_(std::move(now)), nextTick_(now_() + kTick)
+{
+}
+
+void ClockPacing::pauseAfterLaunch(RunHost& host, int units)
+{
+    pacer_.start(units);
+    while (pacer_.waitTicks() != 0 && !host.stopRequested()) {
+        idleUntil_(nextTick_);
+        const Clock::time_point now = now_();
+        if (now >= nextTick_) {
+            // Ticks missed while the run was busy are not delivered late in a burst.
+            nextTick_ = std::max(nextTick_, now) + kTick;
+            pacer_.tick();
+        }
+    }
+    pacer_.cancel();
 }
 
 } // namespace generator

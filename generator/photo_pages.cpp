@@ -3,22 +3,10 @@
 #include "album_layout.h"
 #include "page_fragments.h"
 #include "page_text.h"
-#include "photo_names.h"
 #include "run_context.h"
 #include "run_host.h"
 
 namespace generator {
-
-namespace {
-
-std::string photoFtpLink(bool wanted, const std::string& url, const std::string& adjusted, const char* caption)
-{
-    if (!wanted)
-        return " ";
-    return "<br><a href=\"" + withoutOuterBlanks(url) + nameForUrl(adjusted) + "\">" + caption + "</a> ";
-}
-
-} // namespace
 
 void g_framep(RunContext& run, const std::string& firstPhotoPage)
 {
@@ -35,13 +23,13 @@ void g_photo(RunContext& run)
     run.host.yield();
     const std::size_t photoCount = run.settings.photoFiles.size();
     for (std::size_t photo = 0; photo < photoCount; ++photo) {
-        run.host.refreshLiveOptions(run.settings);
+        const PhotoNames names = nextPhoto(run, photo);
         const AlbumSettings& s = run.settings;
-        const std::string listed = s.photoFiles[photo];
-        const std::string adjusted = adjustedName(listed, s.upperCaseName, s.upperCaseExtension);
-        const std::string originalLink = photoFtpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)");
-        const std::string highResLink = photoFtpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)");
-        const std::string path = albumSubFolder(s.webFolder, kJpegFolder) + photoPageName(adjusted);
+        const std::string& adjusted = names.adjusted;
+        const std::string originalLink = ftpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)", LinkEnd::blank);
+        const std::string highResLink =
+            ftpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)", LinkEnd::blank);
+        const std::string path = albumSubFolder(s.webFolder, kJpegFolder) + names.page;
         run.host.yield();
         const std::string shown = nameForText(adjusted);
         writeAlbumPage(run, path,
@@ -50,7 +38,7 @@ void g_photo(RunContext& run)
                            + originalLink + f.PhotoPageEnd);
         run.host.setStatus("création  page photo " + adjusted);
         run.host.yield();
-        launchAndPace(run, LaunchPlace::photoPages, listed, adjusted);
+        launchAndPace(run, LaunchPlace::photoPages, names);
         run.host.yield();
     }
 }

@@ -2,13 +2,16 @@
 
 #include "generation_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -41,8 +44,24 @@ private:
     posix_spawnattr_t attributes_;
 };
 
+// A descriptor that becomes readable when the process ends; -1 when the system has none.
+int openEndDescriptor(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// After SIGTERM, the time a job has to end before SIGKILL.
+constexpr auto kTermGrace = std::chrono::seconds(3);
+
 [[noreturn]] void failLaunch(const std::string& program, int error)
 {
+    if (error == EAGAIN)
+        throw LaunchBusy("EAGAIN");
     throw GenerationError("impossible de lancer « " + program + " » : "
                           + frenchReason(std::error_code(error, std::generic_category())));
 }
@@ -52,6 +71,14 @@ private:
 SpawnLauncher::SpawnLauncher(Output output)
     : output_(output)
 {
+}
+
+SpawnLauncher::~SpawnLauncher()
+{
+    for (const Job& job : running_) {
+        if (job.endFd >= 0)
+            ::close(job.endFd);
+    }
 }
 
 void SpawnLauncher::launch(const LaunchRequest& request)
@@ -98,7 +125,64 @@ void SpawnLauncher::launch(const LaunchRequest& request)
     rc = ::posix_spawn(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     if (rc != 0)
         failLaunch(request.program, rc);
-    running_.push_back(Job{pid, request.commandLine, request.arguments, -1});
+    Job job;
+    job.pid = pid;
+    // Our own pid cannot be reused before we reap it, so this names our child.
+    job.endFd = openEndDescriptor(pid);
+    job.commandLine = request.commandLine;
+    job.arguments = request.arguments;
+    if (request.timeLimit.count() > 0)
+        job.deadline = Clock::now() + request.timeLimit;
+    running_.push_back(std::move(job));
+}
+
+void SpawnLauncher::endOverdueJobs(Clock::time_point now)
+{
+    for (Job& job : running_) {
+        if (now < job.deadline)
+            continue;
+        if (!job.terminated) {
+            job.timedOut = true;
+            job.terminated = true;
+            ::kill(job.pid, SIGTERM);
+            job.deadline = now + kTermGrace;
+        } else if (!job.killed) {
+            job.killed = true;
+            ::kill(job.pid, SIGKILL);
+            job.deadline = Clock::time_point::max();
+        }
+    }
+}
+
+void SpawnLauncher::terminateAll()
+{
+    const Clock::time_point now = Clock::now();
+    for (Job& job : running_) {
+        if (job.terminated)
+            continue;
+        job.terminated = true;
+        ::kill(job.pid, SIGTERM);
+        job.deadline = now + kTermGrace;
+    }
+}
+
+SpawnLauncher::Clock::time_point SpawnLauncher::nextDeadline() const
+{
+    Clock::time_point next = Clock::time_point::max();
+    for (const Job& job : running_)
+        next = std::min(next, job.deadline);
+    return next;
+}
+
+std::vector<int> SpawnLauncher::endDescriptors() const
+{
+    std::vector<int> fds;
+    for (const Job& job : running_) {
+        if (job.endFd < 0)
+            return {};
+        fds.push_back(job.endFd);
+    }
+    return fds;
 }
 
 void SpawnLauncher::reapFinished()
@@ -116,6 +200,9 @@ void SpawnLauncher::reapFinished()
         }
         // result < 0 (ECHILD): someone else reaped it, or SIGCHLD is ignored; it has ended.
         Job job = std::move(*it);
+        if (job.endFd >= 0)
+            ::close(job.endFd);
+        job.endFd = -1;
         job.exitStatus = result > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         ended.push_back(std::move(job));
         it = running_.erase(it);

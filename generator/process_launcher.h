@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ struct LaunchRequest {
     std::string program;                // path of the executable
     std::vector<std::string> arguments; // after the program name
     std::string commandLine;            // the text shown in status lines and logs
+    std::chrono::milliseconds timeLimit{0}; // 0: none; a job running longer is ended
 };
 
 // Starts child processes without waiting for them. Tests record launches through it.
@@ -22,25 +25,53 @@ public:
     virtual void launch(const LaunchRequest& request) = 0;
 };
 
+// The system could not start a process for now (a process limit reached): worth a retry
+// once a job of ours has ended.
+class LaunchBusy : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // posix_spawn with an argument vector (no shell), stdin from /dev/null, none of this
-// process's other descriptors inherited. Children are never awaited, but those that have
-// ended are reaped on every launch and on every reapFinished, one pid at a time, so other
-// owners of child processes (the toolkit) are not disturbed.
+// process's other descriptors inherited. Children are reaped as they end, one pid at a
+// time, so other owners of child processes (the toolkit) are not disturbed; each running
+// child has a descriptor that becomes readable when it ends, to sleep on.
 class SpawnLauncher final : public ProcessLauncher {
 public:
     enum class Output { discard, inherit }; // the children's stdout and stderr
 
+    using Clock = std::chrono::steady_clock;
+
     struct Job {
         pid_t pid = 0;
+        int endFd = -1; // readable once the process has ended; -1 where the system has none
         std::string commandLine;
         std::vector<std::string> arguments; // as launched, after the program name
         int exitStatus = -1; // once finished; -1 when ended by a signal or status unknown
+        Clock::time_point deadline = Clock::time_point::max();
+        bool timedOut = false;   // ended by us for running past its time limit
+        bool terminated = false; // sent SIGTERM
+        bool killed = false;     // sent SIGKILL after SIGTERM was not enough
     };
 
     explicit SpawnLauncher(Output output = Output::discard);
+    ~SpawnLauncher() override;
+    SpawnLauncher(const SpawnLauncher&) = delete;
+    SpawnLauncher& operator=(const SpawnLauncher&) = delete;
 
+    // GenerationError when the program cannot be started; LaunchBusy when the system
+    // refuses a new process for the moment (EAGAIN).
     void launch(const LaunchRequest& request) override;
     void reapFinished();
+    // Ends the jobs that ran past their limit: SIGTERM (the resizer then removes its
+    // temporary file), SIGKILL a few seconds later.
+    void endOverdueJobs(Clock::time_point now);
+    // SIGTERM to every running job; endOverdueJobs sends SIGKILL after a grace.
+    void terminateAll();
+    // The earliest time endOverdueJobs has something to do.
+    Clock::time_point nextDeadline() const;
+    // The descriptors to sleep on; empty when some running job has none.
+    std::vector<int> endDescriptors() const;
 
     const std::vector<Job>& runningJobs() const { return running_; }
     int runningCount() const { return static_cast<int>(running_.size()); }

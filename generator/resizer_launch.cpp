@@ -33,12 +33,6 @@ const LaunchPlaceRow& launchPlace(LaunchPlace place)
     return kLaunchPlaces[0]; // unreachable: every place has its row
 }
 
-int pauseUnits(LaunchPlace place, std::uintmax_t inputBytes)
-{
-    const LaunchPlaceRow& row = launchPlace(place);
-    return inputBytes > kLargePhotoBytes ? row.largeUnits : row.smallUnits;
-}
-
 std::uintmax_t sourceFileSize(const std::string& path)
 {
     std::error_code error;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "album_layout.h"
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -33,29 +36,23 @@ enum class LaunchPlace {
     photoPages,           // g_photo
 };
 
+// The picture each place makes: its longer side and the album folder it goes to.
 struct LaunchPlaceRow {
     LaunchPlace place;
     int size;
     const char* subFolder;
-    int largeUnits; // source photo above kLargePhotoBytes
-    int smallUnits;
 };
 
 inline constexpr LaunchPlaceRow kLaunchPlaces[] = {
-    {LaunchPlace::thumbnailFirstRow, 160, "mini", 45, 9},
-    {LaunchPlace::thumbnailSecondRow, 160, "mini", 50, 10},
-    {LaunchPlace::thumbnailClosingPage, 160, "mini", 50, 10},
-    {LaunchPlace::choiceFrames, 120, "minia", 50, 10},
-    {LaunchPlace::singleChoiceFrame, 120, "minia", 50, 10},
-    {LaunchPlace::photoPages, 640, "jpeg", 40, 8},
+    {LaunchPlace::thumbnailFirstRow, kThumbnailSize, kMiniFolder},
+    {LaunchPlace::thumbnailSecondRow, kThumbnailSize, kMiniFolder},
+    {LaunchPlace::thumbnailClosingPage, kThumbnailSize, kMiniFolder},
+    {LaunchPlace::choiceFrames, kChoiceThumbnailSize, kMiniaFolder},
+    {LaunchPlace::singleChoiceFrame, kChoiceThumbnailSize, kMiniaFolder},
+    {LaunchPlace::photoPages, kPhotoCopySize, kJpegFolder},
 };
 
-inline constexpr std::uintmax_t kLargePhotoBytes = 800000;
-
 const LaunchPlaceRow& launchPlace(LaunchPlace place);
-
-// The pause units after a launch at place for a source photo of inputBytes.
-int pauseUnits(LaunchPlace place, std::uintmax_t inputBytes);
 
 // The length of the source photo; GenerationError naming it when it cannot be read.
 std::uintmax_t sourceFileSize(const std::string& path);

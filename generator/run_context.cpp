@@ -1,8 +1,10 @@
 #include "run_context.h"
 
 #include "album_layout.h"
-#include "launch_pacing.h"
+#include "pacing.h"
 #include "page_file.h"
+#include "page_text.h"
+#include "photo_names.h"
 #include "run_host.h"
 
 namespace generator {
@@ -13,12 +15,23 @@ void stopIfRequested(const RunHost& host)
         throw RunStopped{};
 }
 
-void launchAndPace(RunContext& run, LaunchPlace place, const std::string& listedName, const std::string& adjusted)
+PhotoNames nextPhoto(RunContext& run, std::size_t index)
+{
+    run.host.refreshLiveOptions(run.settings);
+    const AlbumSettings& s = run.settings;
+    PhotoNames photo;
+    photo.listed = s.photoFiles[index];
+    photo.adjusted = adjustedName(photo.listed, s.upperCaseName, s.upperCaseExtension);
+    photo.page = photoPageName(photo.adjusted);
+    return photo;
+}
+
+void launchAndPace(RunContext& run, LaunchPlace place, const PhotoNames& photo)
 {
     stopIfRequested(run.host);
     const LaunchPlaceRow& row = launchPlace(place);
-    const std::string input = run.settings.photoFolder + listedName;
-    const ResizerJob job{row.size, input, albumSubFolder(run.settings.webFolder, row.subFolder) + adjusted};
+    const std::string input = run.settings.photoFolder + photo.listed;
+    const ResizerJob job{row.size, input, albumSubFolder(run.settings.webFolder, row.subFolder) + photo.adjusted};
     launchResizerJob(run.launcher, run.settings.programFolder, job);
     countLaunchedJob(run.counters, run.host);
     run.pacing.pauseAfterLaunch(run.host, pauseUnits(place, sourceFileSize(input)));
@@ -28,6 +41,14 @@ void writeAlbumPage(RunContext& run, const std::string& path, const std::string&
 {
     stopIfRequested(run.host);
     writePage(path, text);
+}
+
+std::string ftpLink(bool wanted, const std::string& url, const std::string& adjusted, const char* caption, LinkEnd end)
+{
+    if (!wanted)
+        return " ";
+    return "<br><a href=\"" + withoutOuterBlanks(url) + nameForUrl(adjusted) + "\">" + caption + "</a>"
+        + (end == LinkEnd::blank ? " " : "");
 }
 
 std::string withoutOuterBlanks(std::string_view text)

@@ -3,7 +3,6 @@
 #include "album_layout.h"
 #include "page_fragments.h"
 #include "page_text.h"
-#include "photo_names.h"
 #include "run_context.h"
 #include "run_host.h"
 
@@ -17,17 +16,8 @@ namespace {
 constexpr int kCellsPerRow = 4;
 constexpr int kCellsPerPage = 8;
 
+// The first row's FTP links end with a blank, the others' do not.
 enum class CellForm { firstRow, other };
-
-// The FTP link of a cell; the first row's form ends with a blank, the other does not.
-std::string cellFtpLink(bool wanted, const std::string& url, const std::string& adjusted, const char* caption,
-                        CellForm form)
-{
-    if (!wanted)
-        return " ";
-    return "<br><a href=\"" + withoutOuterBlanks(url) + nameForUrl(adjusted) + "\">" + caption + "</a>"
-        + (form == CellForm::firstRow ? " " : "");
-}
 
 class ThumbnailWriter {
 public:
@@ -38,14 +28,11 @@ public:
 
     void writeAll()
     {
-        const int photoCount = static_cast<int>(run_.settings.photoFiles.size());
-        const int fullPageCount = photoCount / kCellsPerPage;
-        const int remainderCount = photoCount - kCellsPerPage * fullPageCount;
-        pageCount_ = fullPageCount + (remainderCount != 0 ? 1 : 0);
-
-        for (int n = 1; n <= fullPageCount; ++n)
+        const PageSplit split = splitIntoPages(static_cast<int>(run_.settings.photoFiles.size()), kCellsPerPage);
+        pageCount_ = split.pageCount();
+        for (int n = 1; n <= split.fullPages; ++n)
             writeFullPage(n);
-        writeClosingPage(fullPageCount + 1, remainderCount);
+        writeClosingPage(split.fullPages + 1, split.remainder);
         writeStartPage();
     }
 
@@ -53,7 +40,7 @@ private:
     std::string pageOpening(int number)
     {
         run_.host.refreshLiveOptions(run_.settings);
-        const std::string title = "page" + pageNumberText(number);
+        const std::string title = thumbnailPageTitle(number);
         return f_.ThumbHeadOpen + title + f_.ThumbBodyOpen + run_.settings.backgroundColour + f_.ThumbCenterOpen
             + f_.CenterOpen + title + f_.CenterClose + f_.ThumbTableOpen;
     }
@@ -110,11 +97,11 @@ private:
             ? "<br><center><a href=\"" + withoutOuterBlanks(s.highResUrl)
                 + "\">le lien FTP des photos de  résolution  intermédiare est : " + s.highResUrl + "<br>" + "<br>"
             : " ";
-        std::string text = f_.ThumbHeadOpen + "page00" + f_.ThumbBodyOpen + s.backgroundColour + f_.ThumbCenterOpen
+        std::string text = f_.ThumbHeadOpen + thumbnailPageTitle(0) + f_.ThumbBodyOpen + s.backgroundColour + f_.ThumbCenterOpen
             + f_.AlbumHeading + f_.TitleOpen + s.albumTitle + f_.TitleClose + f_.ThumbTableOpen + originalSentence
             + highResSentence;
         for (int i = 1; i <= pageCount_; ++i) {
-            text += f_.LinkCellOpen + thumbnailPageName(i) + f_.LinkCellMiddle + "page" + pageNumberText(i)
+            text += f_.LinkCellOpen + thumbnailPageName(i) + f_.LinkCellMiddle + thumbnailPageTitle(i)
                 + f_.LinkCellClose;
             if (i % 4 == 0)
                 text += f_.RowClose + f_.RowOpen;
@@ -131,18 +118,17 @@ private:
 
     void appendCell(std::string& text, CellForm form, LaunchPlace place)
     {
-        run_.host.refreshLiveOptions(run_.settings);
+        const PhotoNames photo = nextPhoto(run_, photoIndex_++);
         const AlbumSettings& s = run_.settings;
-        const std::string listed = s.photoFiles[photoIndex_];
-        const std::string adjusted = adjustedName(listed, s.upperCaseName, s.upperCaseExtension);
-        const std::string page = photoPageName(adjusted);
-        const std::string originalLink = cellFtpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)", form);
-        const std::string highResLink = cellFtpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)", form);
-        text += f_.ThumbCellOpen + nameForUrl(page) + f_.ThumbImageOpen + "mini/" + nameForUrl(adjusted)
-            + f_.ThumbImageClose + nameForText(adjusted) + originalLink + highResLink + f_.ThumbCellClose;
-        ++photoIndex_;
+        const LinkEnd end = form == CellForm::firstRow ? LinkEnd::blank : LinkEnd::bare;
+        const std::string& adjusted = photo.adjusted;
+        const std::string originalLink = ftpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)", end);
+        const std::string highResLink = ftpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)", end);
+        text += f_.ThumbCellOpen + nameForUrl(photo.page) + f_.ThumbImageOpen + folderLink(kMiniFolder)
+            + nameForUrl(adjusted) + f_.ThumbImageClose + nameForText(adjusted) + originalLink + highResLink
+            + f_.ThumbCellClose;
         run_.host.setStatus(" création miniature " + adjusted);
-        launchAndPace(run_, place, listed, adjusted);
+        launchAndPace(run_, place, photo);
         run_.host.yield();
     }
 

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     // Given options, varnook makes one album on the console, without any window.
     if (argc > 1)
-        return generator::headlessMain(argc, argv);
+        return headless::headlessMain(argc, argv);
 
     // A file-size limit fails the write (EFBIG) and the run reports it, instead of the
     // limit killing the window in the middle of a page.

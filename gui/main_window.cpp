@@ -5,10 +5,10 @@
 
 #include "album_layout.h"
 #include "generation_run.h"
-#include "launch_pacing.h"
 #include "pacing.h"
 #include "process_launcher.h"
 #include "program_folder.h"
+#include "run_machinery.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -22,10 +22,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
 
 namespace gui {
 
@@ -33,7 +37,6 @@ namespace {
 
 constexpr int kClientWidth = 714;
 constexpr int kClientHeight = 588;
-constexpr int kTimerInterval = 100; // ms, the pause's tick
 
 // The bar of the progress gauge rises at most 2500 twips (15 per pixel) from its base.
 constexpr double kGaugeTwips = 2500;
@@ -72,11 +75,6 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         options_.clockRate = [] { return generator::proc1(); };
     if (!options_.drives.isEmpty())
         driveFolders_ = DriveFolders(options_.drives);
-    launcher_ = options_.launcher;
-    if (!launcher_) {
-        ownLauncher_ = std::make_unique<generator::SpawnLauncher>();
-        launcher_ = ownLauncher_.get();
-    }
 
     createControls();
     connectHandlers();
@@ -142,10 +140,6 @@ void MainWindow::createControls()
     for (const char* drive : {"Drive1", "Drive2"})
         control<DriveList>(drive)->showDriveQuietly(driveFolders_.driveOf(start));
     control<PhotoFileList>("File1")->setFolder(start);
-
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName(QStringLiteral("Timer1"));
-    timer1_->setInterval(kTimerInterval);
 }
 
 void MainWindow::connectHandlers()
@@ -183,7 +177,6 @@ void MainWindow::connectHandlers()
     connect(control<QPushButton>("Command1"), &QPushButton::clicked, this, &MainWindow::command1Clicked);
     connect(control<QPushButton>("Command4"), &QPushButton::clicked, this, &MainWindow::command4Clicked);
     connect(control<QPushButton>("Command5"), &QPushButton::clicked, this, &MainWindow::command5Clicked);
-    connect(timer1_, &QTimer::timeout, this, &MainWindow::timer1Tick);
 }
 
 void MainWindow::startUp()
@@ -207,8 +200,6 @@ void MainWindow::startUp()
     imagesPerPhoto_ = 2;
 
     clockRate_ = options_.clockRate();
-    pacing_ = std::make_unique<generator::ClockPacing>(clockRate_);
-    timer1_->start();
 }
 
 void MainWindow::centreOnScreen()
@@ -369,23 +360,10 @@ void MainWindow::command5Clicked()
     generator::AlbumSettings settings = albumSettings();
     running_ = true;
     stopRequested_ = false;
-    try {
-        generator::GenerationRun(settings, *this, {fragments_, *launcher_, *pacing_});
-    } catch (const std::exception&) {
-        // The run has re-enabled the controls and put its message in the status line.
-        if (isVisible())
-            QMessageBox::warning(this, windowTitle(), control<QLabel>("Label1")->text());
-    }
+    generator::RunSetup setup;
+    setup.standIn = options_.launcher;
+    generator::makeAlbum(settings, *this, fragments_, setup);
     running_ = false;
-}
-
-void MainWindow::timer1Tick()
-{
-    if (pacing_)
-        pacing_->tick();
-    // Resizers that ended since the last tick do not linger as zombies.
-    if (ownLauncher_)
-        ownLauncher_->reapFinished();
 }
 
 void MainWindow::openColourChooser()
@@ -500,10 +478,30 @@ void MainWindow::yield()
     QCoreApplication::processEvents();
 }
 
-void MainWindow::waitForEvents()
+void MainWindow::waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout)
 {
-    // Sleeps until something happens; Timer1 wakes it within 100 ms.
+    // A job that ends, or the timeout, is an event like any other: the loop sleeps until
+    // one of them or the user's next action.
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    for (const int fd : wakeFds)
+        notifiers.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX)));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void MainWindow::setFinished(int finished, int total)
+{
+    (void)finished;
+    (void)total;
+}
+
+void MainWindow::runEnded(const generator::RunOutcome& outcome)
+{
+    using Ending = generator::RunOutcome::Ending;
+    if (outcome.ending == Ending::failed && isVisible())
+        QMessageBox::warning(this, windowTitle(), control<QLabel>("Label1")->text());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

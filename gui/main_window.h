@@ -16,13 +16,10 @@
 #include <memory>
 #include <string>
 
-class QTimer;
 class QListWidgetItem;
 
 namespace generator {
-class ClockPacing;
 class ProcessLauncher;
-class SpawnLauncher;
 } // namespace generator
 
 namespace gui {
@@ -33,7 +30,8 @@ struct MainWindowOptions {
     // The processor clock rate in MHz; empty means proc1. A rate high enough makes every
     // pause after a launch zero ticks long.
     std::function<std::int32_t()> clockRate;
-    // Starts the resizer jobs; null means the window's own launcher (no shell, reaped).
+    // A stand-in for the resizer processes (tests): each job is done when launch returns.
+    // Null: real resizer jobs, as many at once as the machine has processors.
     generator::ProcessLauncher* launcher = nullptr;
     // The mount points the drive lists offer; empty means the mounted file systems.
     QStringList drives;
@@ -72,7 +70,9 @@ public:
     void setBusy(bool busy) override;
     void showFrameCount(const std::string& text) override;
     void yield() override;
-    void waitForEvents() override;
+    void setFinished(int finished, int total) override;
+    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override;
+    void runEnded(const generator::RunOutcome& outcome) override;
     void refreshLiveOptions(generator::AlbumSettings& settings) override;
     bool stopRequested() const override { return stopRequested_; }
 
@@ -108,7 +108,6 @@ private:
     void command1Clicked();
     void command4Clicked();
     void command5Clicked();
-    void timer1Tick();
 
     void openColourChooser();
     void colourMixed(const QColor& colour, const QString& text);
@@ -116,7 +115,6 @@ private:
 
     MainWindowOptions options_;
     ControlMap controls_;
-    QTimer* timer1_ = nullptr;
     QPointer<ColourChooser> chooser_;
     DriveFolders driveFolders_;
 
@@ -130,9 +128,6 @@ private:
     std::int32_t clockRate_ = 0;
     generator::PageFragments fragments_;
 
-    std::unique_ptr<generator::SpawnLauncher> ownLauncher_;
-    generator::ProcessLauncher* launcher_ = nullptr;
-    std::unique_ptr<generator::ClockPacing> pacing_;
     bool running_ = false;
     bool stopRequested_ = false;
 };

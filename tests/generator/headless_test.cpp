@@ -1,9 +1,9 @@
 #include "album_checks.h"
 #include "console_host.h"
 #include "headless_options.h"
-#include "job_slots.h"
+#include "job_pool.h"
 #include "jpeg_fixtures.h"
-#include "launch_pacing.h"
+#include "pacing.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include <sys/resource.h>
 
 using namespace generator;
+using namespace headless;
 using album_checks::browseAlbum;
 using album_checks::chromiumProgram;
 using album_checks::withPrefix;
@@ -61,7 +62,7 @@ TEST(HeadlessOptions, DefaultsAreTheWindowsStartUpState)
 {
     const ParsedOptions parsed = parseHeadlessOptions({"--photos", "p", "--web", "w"});
     ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.pace, Pace::jobs);
+    EXPECT_EQ(parsed.options.pace, Pacing::jobs);
     EXPECT_EQ(parsed.options.jobs, 0);
     const AlbumSettings s = settingsFromOptions(parsed.options);
     const AlbumSettings window;
@@ -252,23 +253,22 @@ TEST_F(HeadlessRun, EndToEndEveryImageAndLinkResolvesInTheBrowser)
             << expected << " not in " << testing::PrintToString(broken);
 }
 
-TEST(JobSlots, NeverMoreJobsRunningThanTheBoundAndAllWaitedFor)
+TEST(JobPool, NeverMoreJobsRunningThanTheBoundAndAllWaitedFor)
 {
     SpawnLauncher spawner;
-    JobSlotLauncher launcher(spawner, 2);
+    ConsoleHost host("", std::tmpfile(), false);
+    JobPool pool(spawner, host, 2);
     int peak = 0;
-    int endings = 0;
     std::vector<SpawnLauncher::Job> ended;
-    launcher.onJobsEnded = [&] { ++endings; };
     spawner.onJobEnded = [&](const SpawnLauncher::Job& job) { ended.push_back(job); };
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 6; ++i) {
-        launcher.launch({"/bin/sleep", {"0.1"}, "sleep " + std::to_string(i)});
+        pool.launch({"/bin/sleep", {"0.1"}, "sleep " + std::to_string(i)});
         peak = std::max(peak, spawner.runningCount());
         // A held-back launch starts, in its turn, the very job asked for.
         EXPECT_EQ(spawner.runningJobs().back().commandLine, "sleep " + std::to_string(i));
     }
-    launcher.waitForAll();
+    pool.waitForAll();
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(peak, 2);
     EXPECT_EQ(spawner.runningCount(), 0);
@@ -277,8 +277,31 @@ TEST(JobSlots, NeverMoreJobsRunningThanTheBoundAndAllWaitedFor)
     for (const auto& job : ended)
         EXPECT_EQ(job.exitStatus, 0) << job.commandLine;
     EXPECT_GE(elapsed, std::chrono::milliseconds(300)); // three rounds of two
-    EXPECT_GT(endings, 0);
-    EXPECT_EQ(launcher.launchedCount(), 6);
+    EXPECT_EQ(pool.launchedCount(), 6);
+}
+
+TEST(JobPool, OverdueJobIsEndedAndStopEndsTheRest)
+{
+    SpawnLauncher spawner;
+    ConsoleHost host("", std::tmpfile(), false);
+    JobPool pool(spawner, host, 0);
+    std::vector<SpawnLauncher::Job> ended;
+    spawner.onJobEnded = [&](const SpawnLauncher::Job& job) { ended.push_back(job); };
+    const auto start = std::chrono::steady_clock::now();
+    LaunchRequest slow{"/bin/sleep", {"30"}, "lente", std::chrono::milliseconds(200)};
+    pool.launch(slow);
+    pool.waitForAll();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_TRUE(ended[0].timedOut);
+    EXPECT_EQ(ended[0].exitStatus, -1);
+
+    pool.launch({"/bin/sleep", {"30"}, "une"});
+    pool.launch({"/bin/sleep", {"30"}, "deux"});
+    pool.stopAll();
+    EXPECT_EQ(spawner.runningCount(), 0);
+    ASSERT_EQ(ended.size(), 3u);
+    EXPECT_FALSE(ended[1].timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 double cpuSeconds()
@@ -294,12 +317,13 @@ TEST(ConsoleHost, StatusLinesAndAClockPauseThatSleeps)
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     ConsoleHost host("mon titre", out, false);
-    ClockPacing pacing(2800);
-    int ticks = 0;
-    host.onTick = [&] {
-        ++ticks;
-        pacing.tick();
-    };
+    SpawnLauncher spawner;
+    JobPool pool(spawner, host, 0);
+    int idles = 0;
+    ClockPacing pacing(2800, [&](ClockPacing::Clock::time_point until) {
+        ++idles;
+        pool.idleUntil(until);
+    });
     EXPECT_EQ(host.askTitle(), "mon titre");
     host.setStatus(" cr\xC3\xA9" "ation miniature A.JPG");
     host.setProgress(1, 2);
@@ -309,7 +333,7 @@ TEST(ConsoleHost, StatusLinesAndAClockPauseThatSleeps)
     const auto start = std::chrono::steady_clock::now();
     pacing.pauseAfterLaunch(host, 3);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(idles, 3);
     EXPECT_GE(elapsed, std::chrono::milliseconds(200)); // the first tick comes within 100 ms
     EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
     EXPECT_LT(cpuSeconds() - cpuBefore, 0.1); // slept, did not spin

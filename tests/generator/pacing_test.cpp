@@ -4,12 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 
 using namespace generator;
 
 namespace {
+
+// Time that moves only when a pause idles: each idle reaches the time it was given,
+// unless the test wakes it early, as an event that is no tick would.
+struct FakeTime {
+    ClockPacing::Clock::time_point now{};
+    int idles = 0;
+    std::function<bool()> wakeEarly;
+
+    ClockPacing pacing(std::int32_t rate)
+    {
+        return ClockPacing(
+            rate,
+            [this](ClockPacing::Clock::time_point until) {
+                ++idles;
+                if (!(wakeEarly && wakeEarly()))
+                    now = std::max(now, until);
+            },
+            [this] { return now; });
+    }
+};
 
 struct TickCase {
     std::int32_t rate;
@@ -28,48 +51,50 @@ TEST(Pacing, WaitLastsFloorOf2800OverRateTimesUnitsTicks)
     };
     for (const TickCase& c : cases) {
         SCOPED_TRACE("rate " + std::to_string(c.rate) + ", units " + std::to_string(c.units));
-        Pacer pacer(c.rate);
+        FakeTime time;
+        ClockPacing pacing = time.pacing(c.rate);
         testing_host::RecordingHost host;
-        host.onWaitForEvents = [&] { pacer.tick(); };
-        pacer.wait(host, c.units);
-        EXPECT_EQ(host.eventWaits, c.ticks);
-        EXPECT_EQ(pacer.waitTicks(), 0);
+        const auto start = time.now;
+        pacing.pauseAfterLaunch(host, c.units);
+        EXPECT_EQ(time.idles, c.ticks);
+        EXPECT_EQ(time.now - start, std::chrono::milliseconds(100) * c.ticks);
+        EXPECT_EQ(pacing.pacer().waitTicks(), 0);
     }
 }
 
 TEST(Pacing, CountOfZeroReturnsAtOnceWithoutYielding)
 {
-    Pacer pacer(1'000'000); // 2800 / 1e6 * 50 = 0.14
+    FakeTime time;
+    ClockPacing pacing = time.pacing(1'000'000); // 2800 / 1e6 * 50 = 0.14
     testing_host::RecordingHost host;
-    host.onWaitForEvents = [] { FAIL() << "waited for events"; };
-    pacer.wait(host, 50);
-    EXPECT_EQ(host.eventWaits, 0);
+    pacing.pauseAfterLaunch(host, 50);
+    EXPECT_EQ(time.idles, 0);
     EXPECT_EQ(host.yields, 0);
 }
 
 TEST(Pacing, OnlyTicksShortenThePause)
 {
-    // Other events (repaints, clicks) wake the wait too; they must not count as ticks.
-    Pacer pacer(2800);
+    // Other events (repaints, clicks, a job that ends) wake the pause too; they must not
+    // count as ticks.
+    FakeTime time;
+    time.wakeEarly = [&] { return time.idles % 3 != 0; };
+    ClockPacing pacing = time.pacing(2800);
     testing_host::RecordingHost host;
-    host.onWaitForEvents = [&] {
-        if (host.eventWaits % 3 == 0)
-            pacer.tick();
-    };
-    pacer.wait(host, 10);
-    EXPECT_EQ(host.eventWaits, 30);
+    pacing.pauseAfterLaunch(host, 10);
+    EXPECT_EQ(time.idles, 30);
 }
 
-TEST(Pacing, TickWithoutPauseChangesNothing)
+TEST(Pacing, TimeWithoutPauseIsNotBanked)
 {
-    Pacer pacer(2800);
-    pacer.tick();
-    pacer.tick();
-    EXPECT_EQ(pacer.waitTicks(), 0);
+    FakeTime time;
+    ClockPacing pacing = time.pacing(2800);
+    time.now += std::chrono::seconds(5); // the run was busy writing pages
     testing_host::RecordingHost host;
-    host.onWaitForEvents = [&] { pacer.tick(); };
-    pacer.wait(host, 8);
-    EXPECT_EQ(host.eventWaits, 8); // earlier ticks were not banked
+    const auto start = time.now;
+    pacing.pauseAfterLaunch(host, 8);
+    EXPECT_EQ(time.idles, 8);
+    // The first tick comes at once, the others each 100 ms later.
+    EXPECT_EQ(time.now - start, std::chrono::milliseconds(700));
 }
 
 TEST(Pacing, FallbackRateForUnknownOrNegative)
@@ -120,13 +145,13 @@ namespace {
 TEST(Pacing, StopRequestEndsAPauseAtOnce)
 {
     // A window closed mid-run must not sit out a pause of many seconds first.
-    Pacer pacer(2800);
+    FakeTime time;
+    ClockPacing pacing = time.pacing(2800);
     testing_host::RecordingHost host;
-    host.onWaitForEvents = [&] { pacer.tick(); };
-    host.stop = [&] { return host.eventWaits >= 5; };
-    pacer.wait(host, 50);
-    EXPECT_EQ(host.eventWaits, 5);
-    EXPECT_EQ(pacer.waitTicks(), 0);
+    host.stop = [&] { return time.idles >= 5; };
+    pacing.pauseAfterLaunch(host, 50);
+    EXPECT_EQ(time.idles, 5);
+    EXPECT_EQ(pacing.pacer().waitTicks(), 0);
 }
 
 } // namespace

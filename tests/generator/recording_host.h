@@ -11,7 +11,7 @@
 namespace testing_host {
 
 // A host that records what a run shows and lets the test decide what a wait for events
-// does (deliver a pacing tick, usually), so no test sleeps for real pause lengths.
+// does, so no test sleeps for real pause lengths.
 // Every call is also appended to events, in order, for tests of the run's sequence.
 class RecordingHost : public generator::RunHost {
 public:
@@ -59,7 +59,7 @@ public:
         record("yield");
         ++yields;
     }
-    void waitForEvents() override
+    void waitForEvents(std::span<const int>, std::chrono::milliseconds) override
     {
         ++eventWaits;
         if (onWaitForEvents)

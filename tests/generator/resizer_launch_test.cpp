@@ -1,6 +1,9 @@
+#include "album_fixture.h"
+#include "album_layout.h"
 #include "generation_error.h"
 #include "jpeg_fixtures.h"
 #include "process.h"
+#include "pacing.h"
 #include "process_launcher.h"
 #include "resizer_launch.h"
 
@@ -11,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,23 +138,58 @@ TEST(ResizerLaunch, ChildGetsNoDescriptorOfOursAndNoConsole)
     EXPECT_EQ(readText(out), "/dev/null\n/dev/null\n/dev/null\nclosed\n");
 }
 
-TEST(ResizerLaunch, SixLaunchPlacesAndThe800000ByteThreshold)
+// Each picture a page shows is the one a launch made for it: the <img> of every page names
+// a launch's output folder and name, and each folder holds one size.
+TEST(ResizerLaunch, EachLaunchMakesThePictureItsPageShows)
 {
-    struct Case {
-        LaunchPlace place;
-        int size;
-        const char* subFolder;
-        int large;
-        int small;
-    };
-    const Case cases[] = {
-        {LaunchPlace::thumbnailFirstRow, 160, "mini", 45, 9},
-        {LaunchPlace::thumbnailSecondRow, 160, "mini", 50, 10},
-        {LaunchPlace::thumbnailClosingPage, 160, "mini", 50, 10},
-        {LaunchPlace::choiceFrames, 120, "minia", 50, 10},
-        {LaunchPlace::singleChoiceFrame, 120, "minia", 50, 10},
-        {LaunchPlace::photoPages, 640, "jpeg", 40, 8},
-    };
+    for (const PageFormat format : {PageFormat::frames, PageFormat::noFrames, PageFormat::both}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        album_testing::Album album;
+        album.settings.pageFormat = format;
+        album.addNumberedPhotos(11);
+        album.run();
+
+        std::map<std::string, std::set<std::string>> sizesByFolder;
+        std::set<std::string> made;
+        for (const LaunchRequest& request : album.launcher.launches) {
+            const std::filesystem::path output = std::filesystem::relative(request.arguments.at(2), album.web);
+            sizesByFolder[output.parent_path().string()].insert(request.arguments.at(0));
+            made.insert(output.string());
+        }
+        const std::map<std::string, std::string> expectedSizes = {
+            {kMiniFolder, std::to_string(kThumbnailSize)},
+            {kMiniaFolder, std::to_string(kChoiceThumbnailSize)},
+            {kJpegFolder, std::to_string(kPhotoCopySize)}};
+        for (const auto& [folder, sizes] : sizesByFolder) {
+            SCOPED_TRACE(folder);
+            ASSERT_EQ(sizes.size(), 1u);
+            EXPECT_EQ(*sizes.begin(), expectedSizes.at(folder));
+        }
+
+        // Every <img src> of every page, relative to the web folder.
+        std::set<std::string> shown;
+        for (const std::string& name : album.files()) {
+            if (!name.ends_with(".html"))
+                continue;
+            const std::string page = album.page(name);
+            std::string lower = page;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string base = name.find('/') == std::string::npos ? "" : name.substr(0, name.find('/') + 1);
+            for (std::size_t at = 0; (at = lower.find("src=\"", at)) != std::string::npos;) {
+                // Browsers drop the blanks around a URL.
+                at = page.find_first_not_of(' ', at + 5);
+                const std::string src = page.substr(at, page.find_last_not_of(' ', page.find('"', at) - 1) + 1 - at);
+                if (src.ends_with(".JPG"))
+                    shown.insert(std::filesystem::path(base + src).lexically_normal().string());
+            }
+        }
+        EXPECT_EQ(shown, made);
+    }
+}
+
+TEST(ResizerLaunch, PauseAfterALaunchIsFiveTimesLongerAbove800000Bytes)
+{
     fixtures::TempDir dir;
     const std::string atLimit = dir.file("limite.jpg");
     const std::string above = dir.file("au-dessus.jpg");
@@ -157,14 +197,12 @@ TEST(ResizerLaunch, SixLaunchPlacesAndThe800000ByteThreshold)
     std::ofstream(above).close();
     std::filesystem::resize_file(atLimit, 800000);
     std::filesystem::resize_file(above, 800001);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.place));
-        const LaunchPlaceRow& row = launchPlace(c.place);
-        EXPECT_EQ(row.size, c.size);
-        EXPECT_STREQ(row.subFolder, c.subFolder);
-        EXPECT_EQ(pauseUnits(c.place, sourceFileSize(atLimit)), c.small);
-        EXPECT_EQ(pauseUnits(c.place, sourceFileSize(above)), c.large);
-        EXPECT_EQ(pauseUnits(c.place, 0), c.small);
+    for (const LaunchPlaceRow& row : kLaunchPlaces) {
+        SCOPED_TRACE(static_cast<int>(row.place));
+        const int small = pauseUnits(row.place, sourceFileSize(atLimit));
+        EXPECT_GT(small, 0);
+        EXPECT_EQ(pauseUnits(row.place, sourceFileSize(above)), 5 * small);
+        EXPECT_EQ(pauseUnits(row.place, 0), small);
     }
 }
 

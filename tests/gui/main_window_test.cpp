@@ -369,10 +369,8 @@ void MainWindowTest::startUpWindow()
     // The texture is drawn unscaled: the whole 150 x 150 picture, clipped by the box.
     QCOMPARE(find<gui::PictureBox>("Picture1")->picture().size(), QSize(150, 150));
 
-    auto* timer = w.findChild<QTimer*>(QStringLiteral("Timer1"));
-    QVERIFY(timer);
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 100);
+    // No pause after a launch counts ticks in the window: it has no 100-ms timer.
+    QVERIFY(!w.findChild<QTimer*>(QStringLiteral("Timer1")));
 
     // Centred by its outer size, halves truncated.
     gui::MainWindow fresh(testOptions());

@@ -3,10 +3,17 @@
 #include "album_layout.h"
 #include "program_names.h"
 #include "run_host.h"
+#include "run_machinery.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
-namespace generator {
+#include <getopt.h>
+
+namespace headless {
+
+using namespace generator;
 
 namespace {
 
@@ -69,25 +76,25 @@ constexpr Choice<BackgroundMode> kBackgrounds[] = {
     {"image", BackgroundMode::image}, {"colour", BackgroundMode::colour}};
 constexpr Choice<SoundChoice> kSounds[] = {
     {"none", SoundChoice::none}, {"mp3", SoundChoice::mp3}, {"wav", SoundChoice::wav}};
-constexpr Choice<Pace> kPaces[] = {{"jobs", Pace::jobs}, {"clock", Pace::clock}};
+constexpr Choice<Pacing> kPaces[] = {{"jobs", Pacing::jobs}, {"clock", Pacing::clock}};
 
-// The row a typed name stands for: the exact name, else the one name it begins.
-const OptionRow* findOption(const std::string& typed, std::string& error)
+// getopt's code for an option: clear of 0, 1, '?' and ':', which it returns itself.
+int codeOf(Id id)
 {
-    const OptionRow* found = nullptr;
+    return 256 + static_cast<int>(id);
+}
+
+// Why getopt refused a long option the user typed: no name begins so, or several do.
+std::string unknownOrAmbiguous(const std::string& argument)
+{
+    const std::size_t equals = argument.find('=');
+    const std::string typed = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
     int matches = 0;
     for (const OptionRow& row : kOptions) {
-        if (typed == row.name)
-            return &row;
-        if (!typed.empty() && std::string(row.name).rfind(typed, 0) == 0) {
-            found = &row;
+        if (!typed.empty() && std::string_view(row.name).starts_with(typed))
             ++matches;
-        }
     }
-    if (matches == 1)
-        return found;
-    error = matches == 0 ? "option inconnue « --" + typed + " »" : "option ambiguë « --" + typed + " »";
-    return nullptr;
+    return (matches > 1 ? "option ambiguë « --" : "option inconnue « --") + typed + " »";
 }
 
 bool isColour(std::string& text)
@@ -180,45 +187,74 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
 ParsedOptions parseHeadlessOptions(const std::vector<std::string>& arguments)
 {
     ParsedOptions parsed;
-    parsed.options.title = kTitlePreset;
+    parsed.options.title = generator::kTitlePreset;
     HeadlessOptions& o = parsed.options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.size() < 3 || argument.compare(0, 2, "--") != 0) {
-            parsed.error = "argument inattendu « " + argument + " » (les options commencent par --)";
+
+    std::vector<option> longOptions;
+    for (const OptionRow& row : kOptions)
+        longOptions.push_back({row.name, row.takesValue ? required_argument : no_argument, nullptr,
+                               codeOf(row.id)});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+    std::vector<std::string> copies{common::kAlbumProgram};
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& copy : copies)
+        argv.push_back(copy.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    const auto unexpected = [](const std::string& argument) {
+        return "argument inattendu « " + argument + " » (les options commencent par --)";
+    };
+    // getopt ends its options at "--" without a word; here every argument is an option.
+    for (const std::string& argument : arguments) {
+        if (argument == "--") {
+            parsed.error = unexpected(argument);
             return parsed;
         }
-        const std::size_t equals = argument.find('=');
-        const std::string typed = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionRow* row = findOption(typed, parsed.error);
-        if (!row)
-            return parsed;
-        const std::string option = std::string("--") + row->name;
-        std::string value;
-        if (row->takesValue) {
-            if (equals != std::string::npos) {
-                value = argument.substr(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                parsed.error = option + " attend une valeur";
-                return parsed;
-            }
-        } else if (equals != std::string::npos) {
-            parsed.error = option + " ne prend pas de valeur";
+    }
+
+    // "-": arguments are taken in order, a word that is no option comes back as code 1.
+    // ":": a missing value comes back as ':'. opterr = 0: the messages are ours, in French.
+    ::opterr = 0;
+    ::optind = 0;
+    for (;;) {
+        const int at = std::max(::optind, 1);
+        const int code = ::getopt_long(argc, argv.data(), "-:", longOptions.data(), nullptr);
+        if (code == -1)
+            break;
+        const std::string argument = copies[static_cast<std::size_t>(std::min(at, argc - 1))];
+        if (code == 1 || argument.rfind("--", 0) != 0) {
+            parsed.error = unexpected(code == 1 ? std::string(::optarg) : argument);
             return parsed;
         }
-        parsed.error = apply(o, row->id, option, value);
-        if (!parsed.error.empty())
+        const OptionRow* row = nullptr;
+        for (const OptionRow& candidate : kOptions) {
+            if (codeOf(candidate.id) == (code == '?' || code == ':' ? ::optopt : code))
+                row = &candidate;
+        }
+        if (code == '?' && (::optopt == 0 || !row)) {
+            parsed.error = unknownOrAmbiguous(argument);
             return parsed;
-        if (o.help || o.version)
+        }
+        const std::string name = std::string("--") + row->name;
+        if (code == ':') {
+            parsed.error = name + " attend une valeur";
+            return parsed;
+        }
+        if (code == '?') {
+            parsed.error = name + " ne prend pas de valeur";
+            return parsed;
+        }
+        parsed.error = apply(o, row->id, name, row->takesValue ? std::string(::optarg) : std::string());
+        if (!parsed.error.empty() || o.help || o.version)
             return parsed;
     }
     if (o.photos.empty())
         parsed.error = "--photos est obligatoire (le répertoire des photos)";
     else if (o.web.empty())
         parsed.error = "--web est obligatoire (le répertoire des pages Web)";
-    else if (o.jobs != 0 && o.pace != Pace::jobs)
+    else if (o.jobs != 0 && o.pace != generator::Pacing::jobs)
         parsed.error = "--jobs ne s'emploie qu'avec --pace jobs";
     return parsed;
 }
@@ -282,4 +318,4 @@ std::string headlessHelpText()
         "n'est écrit).\n";
 }
 
-} // namespace generator
+} // namespace headless

@@ -1,4 +1,5 @@
 #include "headless.h"
+#include "headless_options.h"
 #include "program_names.h"
 
 #include <cstdio>
@@ -9,8 +10,8 @@ int main(int argc, char** argv)
     if (argc <= 1) {
         std::fprintf(stderr, "%s : la fenêtre n'a pas été construite (compilé sans Qt) ; seule la réalisation "
                              "sans fenêtre est disponible.\n\n%s",
-                     common::kAlbumProgram, generator::headlessHelpText().c_str());
+                     common::kAlbumProgram, headless::headlessHelpText().c_str());
         return 2;
     }
-    return generator::headlessMain(argc, argv);
+    return headless::headlessMain(argc, argv);
 }

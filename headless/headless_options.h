@@ -1,14 +1,13 @@
 #pragma once
 
 #include "album_settings.h"
+#include "run_machinery.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace generator {
-
-enum class Pace { jobs, clock };
+namespace headless {
 
 // The command line of a run without a window, as typed.
 struct HeadlessOptions {
@@ -17,19 +16,19 @@ struct HeadlessOptions {
     std::string photos;
     std::string web;
     std::string title;
-    PageFormat format = PageFormat::frames;
+    generator::PageFormat format = generator::PageFormat::frames;
     std::string perFrame = "16";
     bool oneFrame = false;
-    BackgroundMode background = BackgroundMode::image;
-    std::string colour = kStartBackgroundColour;
-    SoundChoice sound = SoundChoice::none;
+    generator::BackgroundMode background = generator::BackgroundMode::image;
+    std::string colour = generator::kStartBackgroundColour;
+    generator::SoundChoice sound = generator::SoundChoice::none;
     bool indexLink = false;
     bool noAuthorLinks = false;
     bool lowerName = false;
     bool lowerExtension = false;
     std::optional<std::string> originalUrl;
     std::optional<std::string> highResUrl;
-    Pace pace = Pace::jobs;
+    generator::Pacing pace = generator::Pacing::jobs;
     int jobs = 0; // 0: one per processor
 };
 
@@ -44,8 +43,8 @@ ParsedOptions parseHeadlessOptions(const std::vector<std::string>& arguments);
 
 // The settings a run starts from: the window's start-up defaults changed by the options.
 // The photo list and the program's folder are the caller's.
-AlbumSettings settingsFromOptions(const HeadlessOptions& options);
+generator::AlbumSettings settingsFromOptions(const HeadlessOptions& options);
 
 std::string headlessHelpText();
 
-} // namespace generator
+} // namespace headless

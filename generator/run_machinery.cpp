@@ -1,0 +1,184 @@
+#include "run_machinery.h"
+
+#include "album_layout.h"
+#include "generation_run.h"
+#include "job_pool.h"
+#include "pacing.h"
+#include "run_host.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <system_error>
+
+namespace generator {
+
+namespace {
+
+// Every picture the pages name must be there and not empty once its job has ended; a job
+// that failed counts too, even when an earlier run's picture is still in its place. Each
+// picture is checked as its job ends and only the problems are kept, so the memory of a
+// run does not grow with the number of photos.
+class PictureCheck {
+public:
+    void jobEnded(const SpawnLauncher::Job& job)
+    {
+        if (job.timedOut)
+            problems_.push_back("réduction arrêtée, trop longue : " + job.commandLine);
+        else if (job.exitStatus != 0)
+            problems_.push_back("échec de la réduction ("
+                                + (job.exitStatus < 0 ? std::string("arrêtée par un signal")
+                                                      : "statut " + std::to_string(job.exitStatus))
+                                + ") : " + job.commandLine);
+        for (const std::string& picture : resizerOutputs(job.arguments))
+            checkPicture(picture);
+    }
+
+    void checkPicture(const std::string& picture)
+    {
+        ++checked_;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(picture, error);
+        if (error)
+            problems_.push_back("image manquante : " + picture);
+        else if (size == 0)
+            problems_.push_back("image vide : " + picture);
+    }
+
+    int checked() const { return checked_; }
+    std::vector<std::string> takeProblems() { return std::move(problems_); }
+
+private:
+    int checked_ = 0;
+    std::vector<std::string> problems_;
+};
+
+// Passes everything to the host, except that the controls stay busy until the run's jobs
+// have ended: a new run must not start while this one's pictures are still being made.
+class JobsKeepBusy final : public RunHost {
+public:
+    explicit JobsKeepBusy(RunHost& host) : host_(host) {}
+
+    std::string askTitle() override { return host_.askTitle(); }
+    void setStatus(const std::string& text) override { host_.setStatus(text); }
+    void setProgress(int launched, int total) override { host_.setProgress(launched, total); }
+    void setFinished(int finished, int total) override { host_.setFinished(finished, total); }
+    void setBusy(bool busy) override
+    {
+        if (busy)
+            host_.setBusy(true);
+    }
+    void showFrameCount(const std::string& text) override { host_.showFrameCount(text); }
+    void yield() override { host_.yield(); }
+    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override
+    {
+        host_.waitForEvents(wakeFds, timeout);
+    }
+    void refreshLiveOptions(AlbumSettings& settings) override { host_.refreshLiveOptions(settings); }
+    bool stopRequested() const override { return host_.stopRequested(); }
+
+private:
+    RunHost& host_;
+};
+
+// Hands each job to a stand-in, which has finished it when launch returns.
+class StandInJobs final : public ProcessLauncher {
+public:
+    StandInJobs(ProcessLauncher& standIn, std::function<void(const SpawnLauncher::Job&)> ended)
+        : standIn_(standIn), ended_(std::move(ended))
+    {
+    }
+
+    void launch(const LaunchRequest& request) override
+    {
+        standIn_.launch(request);
+        SpawnLauncher::Job job;
+        job.commandLine = request.commandLine;
+        job.arguments = request.arguments;
+        job.exitStatus = 0;
+        ++finished_;
+        ended_(job);
+    }
+
+    int finished() const { return finished_; }
+
+private:
+    ProcessLauncher& standIn_;
+    std::function<void(const SpawnLauncher::Job&)> ended_;
+    int finished_ = 0;
+};
+
+std::string entryPageOf(const AlbumSettings& settings)
+{
+    const std::string entry = settings.webFolder
+        + (settings.pageFormat == PageFormat::noFrames ? kStartPage : kIndexFile);
+    std::error_code error;
+    const std::filesystem::path page = std::filesystem::absolute(entry, error);
+    return error ? entry : page.string();
+}
+
+} // namespace
+
+std::vector<std::string> resizerOutputs(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> outputs;
+    for (std::size_t i = 2; i < arguments.size(); i += 2)
+        outputs.push_back(arguments[i]);
+    return outputs;
+}
+
+RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup)
+{
+    SpawnLauncher spawner(setup.jobOutput);
+    const bool clock = setup.pacing == Pacing::clock;
+    const int slots = clock ? 0 : (setup.maxJobs > 0 ? setup.maxJobs : processorCount());
+    JobsKeepBusy runHost(host);
+    JobPool pool(spawner, runHost, slots);
+    ClockPacing clockPacing(setup.clockRate ? *setup.clockRate : proc1(),
+                            [&](ClockPacing::Clock::time_point until) { pool.idleUntil(until); });
+    NoPausePacing noPause;
+    LaunchPacing& pacing = clock ? static_cast<LaunchPacing&>(clockPacing) : noPause;
+
+    PictureCheck pictures;
+    int totalJobs = 0;
+    spawner.onJobEnded = [&](const SpawnLauncher::Job& job) {
+        pictures.jobEnded(job);
+        host.setFinished(spawner.finishedCount(), totalJobs);
+    };
+    std::optional<StandInJobs> standIn;
+    if (setup.standIn) {
+        standIn.emplace(*setup.standIn, [&](const SpawnLauncher::Job& job) {
+            pictures.jobEnded(job);
+            host.setFinished(standIn->finished(), totalJobs);
+        });
+    }
+    ProcessLauncher& launcher = standIn ? static_cast<ProcessLauncher&>(*standIn) : pool;
+
+    RunOutcome outcome;
+    try {
+        totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
+        GenerationRun(settings, runHost, {fragments, launcher, pacing});
+        if (host.stopRequested())
+            outcome.ending = RunOutcome::Ending::stopped;
+    } catch (const std::exception& error) {
+        // The status line told it already; the jobs launched still end before the run does.
+        outcome.ending = RunOutcome::Ending::failed;
+        outcome.error = error.what();
+    }
+    pool.waitForAll();
+    if (host.stopRequested())
+        outcome.ending = RunOutcome::Ending::stopped;
+
+    if (outcome.ending == RunOutcome::Ending::complete && settings.backgroundMode == BackgroundMode::image)
+        pictures.checkPicture(settings.webFolder + kBackgroundFile);
+    outcome.checkedPictures = pictures.checked();
+    outcome.problems = pictures.takeProblems();
+    if (outcome.ending == RunOutcome::Ending::complete && !outcome.problems.empty())
+        outcome.ending = RunOutcome::Ending::incomplete;
+    outcome.entryPage = entryPageOf(settings);
+    host.setBusy(false);
+    host.runEnded(outcome);
+    return outcome;
+}
+
+} // namespace generator

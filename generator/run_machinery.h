@@ -1,0 +1,54 @@
+#pragma once
+
+#include "album_settings.h"
+#include "page_fragments.h"
+#include "process_launcher.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace generator {
+
+class RunHost;
+
+// How launches are paced: a bound on the jobs running at once (the run learns when each
+// ends), or the fixed clock pause after every launch, whatever the jobs do.
+enum class Pacing { jobs, clock };
+
+// What a front end chooses for a run besides its host.
+struct RunSetup {
+    Pacing pacing = Pacing::jobs;
+    int maxJobs = 0; // jobs pacing: at most this many at once; 0: one per processor
+    std::optional<std::int32_t> clockRate; // clock pacing; none: read it now (proc1)
+    SpawnLauncher::Output jobOutput = SpawnLauncher::Output::discard;
+    // A stand-in for the resizer processes (tests): its job is done when launch returns.
+    ProcessLauncher* standIn = nullptr;
+};
+
+// How a run ended, once its jobs have ended and every picture has been checked.
+struct RunOutcome {
+    enum class Ending {
+        complete,   // every picture is there
+        incomplete, // pages written, but pictures failed or are missing (problems)
+        failed,     // the run stopped on an error (error); pages written before it stay
+        stopped,    // the host asked the run to stop
+    };
+    Ending ending = Ending::complete;
+    int checkedPictures = 0;
+    std::vector<std::string> problems; // French, one line each
+    std::string error;
+    std::string entryPage; // the page to open: index.html, or page00.html without frames
+};
+
+// One album from settings: the generation run with its resizer jobs, paced as chosen,
+// waited for, and every picture the pages name checked. Ends with host.runEnded(outcome)
+// and returns the outcome. The host's controls stay busy until the jobs have ended.
+RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup = {});
+
+// The outputs of a resizer job launched with these arguments (size, input, output, and
+// further size/output pairs).
+std::vector<std::string> resizerOutputs(const std::vector<std::string>& arguments);
+
+} // namespace generator

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "run_host.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace headless {
+
+// The host of a run without a window: each status text becomes a line, and on a terminal
+// a progress bar of launched and finished jobs stays under the last line. Waiting sleeps
+// in poll() on the jobs' end descriptors.
+class ConsoleHost final : public generator::RunHost {
+public:
+    ConsoleHost(std::string title, std::FILE* out, bool terminal);
+
+    std::string askTitle() override { return title_; }
+    void setStatus(const std::string& text) override;
+    void setProgress(int launched, int total) override;
+    void setFinished(int finished, int total) override;
+    void setBusy(bool) override {}
+    void showFrameCount(const std::string& text) override { frameCount_ = text; }
+    void yield() override {}
+    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override;
+    bool stopRequested() const override { return stopSignal() != 0; }
+    void runEnded(const generator::RunOutcome& outcome) override;
+
+    // 0 album complete, 1 the run failed, stopped or pictures are missing.
+    int exitStatus() const { return exitStatus_; }
+    const std::string& frameCount() const { return frameCount_; }
+
+    // SIGINT, SIGTERM and SIGHUP ask the run to stop: its jobs are ended and waited for
+    // before the program exits (with the signal's usual status).
+    static void catchStopSignals();
+    static int stopSignal();
+
+private:
+    void drawBar();
+    void eraseBar();
+    void endProgress();
+
+    std::string title_;
+    std::FILE* out_;
+    bool terminal_;    // names are escaped
+    bool progressBar_; // until the run has ended
+    bool barShown_ = false;
+    int launched_ = 0;
+    int total_ = 0;
+    int finished_ = 0;
+    int exitStatus_ = 0;
+    std::string frameCount_;
+};
+
+// A line for stderr: "varnook : " + text, flushing stdout first so the two keep their order.
+void printError(const std::string& text);
+
+// Text as a terminal should show it: control characters (C0, DEL, C1) written as \xHH so a
+// file name cannot move the cursor, retitle or clear the screen. Other text is unchanged.
+std::string escapedForTerminal(std::string_view text);
+
+} // namespace headless

@@ -1,0 +1,75 @@
+#include "headless.h"
+
+#include "console_host.h"
+#include "generation_error.h"
+#include "headless_options.h"
+#include "photo_list.h"
+#include "program_folder.h"
+#include "program_names.h"
+#include "run_machinery.h"
+
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include <unistd.h>
+
+#ifndef VARNOOK_VERSION
+#define VARNOOK_VERSION "0"
+#endif
+
+namespace headless {
+
+int headlessMain(int argc, char** argv)
+{
+    // A file-size limit then fails the write (EFBIG), which the run reports naming the file,
+    // instead of killing the program in the middle of one; a closed pipe on the console
+    // (varnook ... | head) must not end the run either.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    const ParsedOptions parsed = parseHeadlessOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        printError(parsed.error);
+        return 2;
+    }
+    const HeadlessOptions& options = parsed.options;
+    if (options.help) {
+        std::fputs(headlessHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", common::kAlbumProgram, VARNOOK_VERSION);
+        return 0;
+    }
+
+    generator::AlbumSettings settings = settingsFromOptions(options);
+    try {
+        settings.photoFiles = generator::listPhotoFiles(settings.photoFolder);
+    } catch (const generator::GenerationError& error) {
+        printError(error.what());
+        return 2;
+    }
+    if (settings.photoFiles.empty()) {
+        printError("aucune photo JPEG (*.jpg) dans « " + options.photos + " »");
+        return 2;
+    }
+    settings.programFolder = generator::programFolder();
+    generator::PageFragments fragments = generator::buildPageFragments();
+    generator::setTitleFrameSound(fragments, settings.soundChoice);
+
+    ConsoleHost::catchStopSignals();
+    ConsoleHost host(options.title, stdout, ::isatty(STDOUT_FILENO) == 1);
+    generator::RunSetup setup;
+    setup.pacing = options.pace;
+    setup.maxJobs = options.jobs;
+    generator::makeAlbum(settings, host, fragments, setup);
+    if (const int signal = ConsoleHost::stopSignal(); signal != 0) {
+        // Every job has ended: now end as the signal would have ended us.
+        std::fflush(stdout);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return host.exitStatus();
+}
+
+} // namespace headless
