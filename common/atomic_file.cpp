@@ -88,10 +88,12 @@ void writeFileAtomically(const std::string& path, const void* data, std::size_t 
         fail(errno, "cannot create", path);
     temp.assign(templ.data());
     try {
-        // mkstemp creates 0600; give the file the mode a plain create would.
+        // mkstemp creates 0600; give the file the mode a plain create would, or the one of the
+        // file it replaces. lstat: a link planted in the target's place lends no mode (the
+        // rename replaces the link itself), and no setuid, setgid or sticky bit is ever kept.
         struct stat existing {};
-        const mode_t mode = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-            ? (existing.st_mode & 07777)
+        const mode_t mode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
+            ? (existing.st_mode & 0777)
             : (0666 & ~processUmask());
         if (::fchmod(fd.get(), mode) != 0)
             fail(errno, "cannot set the mode of", path);

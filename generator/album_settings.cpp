@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace generator {
 
@@ -27,7 +28,11 @@ double thumbnailsPerFrameFromText(std::string_view text)
     double value = 0;
     const auto [ptr, error] = std::from_chars(text.data() + pos, text.data() + end, value, std::chars_format::fixed);
     (void)ptr;
-    if (error != std::errc() || !std::isfinite(value))
+    // Beyond a double's range is still a number: a huge one, or one too close to 0.
+    const std::string_view whole = text.substr(pos, end - pos).substr(0, text.substr(pos, end - pos).find('.'));
+    if (error == std::errc::result_out_of_range)
+        value = whole.find_first_not_of('0') != std::string_view::npos ? std::numeric_limits<double>::max() : 0;
+    else if (error != std::errc() || !std::isfinite(value))
         return 0;
     return negative ? -value : value;
 }

@@ -13,8 +13,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The system's reason in French for the failures a user can act on; the system's own
-// text otherwise.
+// The system's reason in French; its number for the rare ones without a French text.
 std::string frenchReason(const std::error_code& code);
 
 } // namespace generator

@@ -19,9 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An existing folder is accepted; a missing web folder is made along with it.
+// An existing folder is accepted; a missing web folder is made along with it. A link in
+// the sub-folder's place is refused: pictures and pages would be written wherever it
+// points (the web folder itself may be a link: the user chose it).
+void refuseLinkedSubFolder(const AlbumSettings& settings, const char* name)
+{
+    const std::string folder = settings.webFolder + name;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(folder, error)))
+        throw GenerationError("le sous-dossier « " + folder
+                              + " » de l'album est un lien symbolique : supprimez-le ou renommez-le, l'album "
+                                "n'écrit que dans ses propres dossiers");
+}
+
 void createAlbumFolder(const AlbumSettings& settings, const char* name)
 {
+    refuseLinkedSubFolder(settings, name);
     const std::string folder = settings.webFolder + name;
     std::error_code error;
     fs::create_directories(folder, error);
@@ -58,13 +71,19 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
         throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");
     JobCounters counters = startJobCounters(settings.photoFiles.size(), settings.imagesPerPhoto());
     refusePhotoFolderInsideAlbum(settings);
+    // Before anything is written, so a refused run leaves the album as it was.
+    const PageFormat format = settings.pageFormat;
+    refuseLinkedSubFolder(settings, kJpegFolder);
+    if (format != PageFormat::frames)
+        refuseLinkedSubFolder(settings, kMiniFolder);
+    if (format != PageFormat::noFrames)
+        refuseLinkedSubFolder(settings, kMiniaFolder);
     createAlbumFolder(settings, kJpegFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters};
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
 
-    const PageFormat format = settings.pageFormat;
     if (format == PageFormat::noFrames || format == PageFormat::both) {
         host.setStatus("création du sous répertoires mini");
         createAlbumFolder(settings, kMiniFolder);

@@ -2,6 +2,7 @@
 
 #include "generation_error.h"
 #include "run_host.h"
+#include "stop_signals.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,16 +65,19 @@ void JobPool::launch(const LaunchRequest& request)
 
 void JobPool::waitOnce(Clock::time_point deadline)
 {
-    const std::vector<int> fds = spawner_.endDescriptors();
+    std::vector<int> fds = spawner_.endDescriptors();
     deadline = std::min(deadline, spawner_.nextDeadline());
     const Clock::time_point now = Clock::now();
     auto timeout = deadline > now ? std::chrono::ceil<std::chrono::milliseconds>(deadline - now) : 0ms;
     if (fds.empty() && spawner_.runningCount() > 0)
         timeout = std::min<std::chrono::milliseconds>(timeout, kPollWithoutDescriptors);
+    if (stopSignalDescriptor() >= 0)
+        fds.push_back(stopSignalDescriptor());
     // A day stands for "until something happens"; it keeps the arithmetic finite.
     timeout = std::min<std::chrono::milliseconds>(timeout, 24h);
     if (timeout > 0ms)
         host_.waitForEvents(fds, timeout);
+    drainStopSignalDescriptor();
     spawner_.reapFinished();
     spawner_.endOverdueJobs(Clock::now());
 }

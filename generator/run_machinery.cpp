@@ -6,6 +6,7 @@
 #include "pacing.h"
 #include "run_host.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -108,6 +109,27 @@ private:
     int finished_ = 0;
 };
 
+// Gives each job its time limit, from the size of the photo it reads.
+class TimedJobs final : public ProcessLauncher {
+public:
+    TimedJobs(ProcessLauncher& launcher, double scale) : launcher_(launcher), scale_(scale) {}
+
+    void launch(const LaunchRequest& request) override
+    {
+        LaunchRequest timed = request;
+        std::error_code error;
+        const std::uintmax_t bytes =
+            request.arguments.size() > 1 ? std::filesystem::file_size(request.arguments[1], error) : 0;
+        const auto limit = resizerTimeLimit(error ? 0 : bytes);
+        timed.timeLimit = std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * scale_));
+        launcher_.launch(timed);
+    }
+
+private:
+    ProcessLauncher& launcher_;
+    double scale_;
+};
+
 std::string entryPageOf(const AlbumSettings& settings)
 {
     const std::string entry = settings.webFolder
@@ -118,6 +140,12 @@ std::string entryPageOf(const AlbumSettings& settings)
 }
 
 } // namespace
+
+std::chrono::milliseconds resizerTimeLimit(std::uintmax_t photoBytes)
+{
+    using namespace std::chrono_literals;
+    return 10s + std::chrono::milliseconds(std::min<std::uintmax_t>(photoBytes / 100, 1'000'000'000));
+}
 
 std::vector<std::string> resizerOutputs(const std::vector<std::string>& arguments)
 {
@@ -152,7 +180,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
             host.setFinished(standIn->finished(), totalJobs);
         });
     }
-    ProcessLauncher& launcher = standIn ? static_cast<ProcessLauncher&>(*standIn) : pool;
+    TimedJobs timedPool(pool, setup.jobTimeScale);
+    ProcessLauncher& launcher = standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool;
 
     RunOutcome outcome;
     try {

@@ -4,6 +4,7 @@
 #include "page_fragments.h"
 #include "process_launcher.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,7 +26,14 @@ struct RunSetup {
     SpawnLauncher::Output jobOutput = SpawnLauncher::Output::discard;
     // A stand-in for the resizer processes (tests): its job is done when launch returns.
     ProcessLauncher* standIn = nullptr;
+    // Scales every job's time limit (tests shorten it).
+    double jobTimeScale = 1.0;
 };
+
+// How long a resizer job may run before it is ended and its picture counted as failed:
+// 10 s, plus 1 s for every 100 kB of its photo. A 20-megapixel photo takes a fraction of
+// a second; only a job stuck on a crafted or endless input comes near it.
+std::chrono::milliseconds resizerTimeLimit(std::uintmax_t photoBytes);
 
 // How a run ended, once its jobs have ended and every picture has been checked.
 struct RunOutcome {

@@ -15,13 +15,6 @@ namespace {
 
 constexpr int kBarWidth = 30;
 
-volatile std::sig_atomic_t gStopSignal = 0;
-
-extern "C" void noteStopSignal(int signal)
-{
-    gStopSignal = signal;
-}
-
 bool isTerminal(std::FILE* file)
 {
     return ::isatty(::fileno(file)) == 1;
@@ -67,21 +60,6 @@ void printError(const std::string& text)
 ConsoleHost::ConsoleHost(std::string title, std::FILE* out, bool terminal)
     : title_(std::move(title)), out_(out), terminal_(terminal), progressBar_(terminal)
 {
-}
-
-void ConsoleHost::catchStopSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = noteStopSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a sleep in poll() wakes at once to stop the run.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
-}
-
-int ConsoleHost::stopSignal()
-{
-    return gStopSignal;
 }
 
 void ConsoleHost::setStatus(const std::string& text)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "run_host.h"
+#include "stop_signals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -24,17 +24,12 @@ public:
     void showFrameCount(const std::string& text) override { frameCount_ = text; }
     void yield() override {}
     void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override;
-    bool stopRequested() const override { return stopSignal() != 0; }
+    bool stopRequested() const override { return generator::stopSignal() != 0; }
     void runEnded(const generator::RunOutcome& outcome) override;
 
     // 0 album complete, 1 the run failed, stopped or pictures are missing.
     int exitStatus() const { return exitStatus_; }
     const std::string& frameCount() const { return frameCount_; }
-
-    // SIGINT, SIGTERM and SIGHUP ask the run to stop: its jobs are ended and waited for
-    // before the program exits (with the signal's usual status).
-    static void catchStopSignals();
-    static int stopSignal();
 
 private:
     void drawBar();

@@ -7,6 +7,7 @@
 #include "program_folder.h"
 #include "program_names.h"
 #include "run_machinery.h"
+#include "stop_signals.h"
 
 #include <csignal>
 #include <cstdio>
@@ -57,18 +58,15 @@ int headlessMain(int argc, char** argv)
     generator::PageFragments fragments = generator::buildPageFragments();
     generator::setTitleFrameSound(fragments, settings.soundChoice);
 
-    ConsoleHost::catchStopSignals();
+    generator::catchStopSignals();
     ConsoleHost host(options.title, stdout, ::isatty(STDOUT_FILENO) == 1);
     generator::RunSetup setup;
     setup.pacing = options.pace;
     setup.maxJobs = options.jobs;
     generator::makeAlbum(settings, host, fragments, setup);
-    if (const int signal = ConsoleHost::stopSignal(); signal != 0) {
-        // Every job has ended: now end as the signal would have ended us.
-        std::fflush(stdout);
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
+    // Every job has ended: a stop signal now ends us as it would have at once.
+    std::fflush(stdout);
+    generator::endByStopSignal();
     return host.exitStatus();
 }
 

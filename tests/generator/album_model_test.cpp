@@ -1,5 +1,6 @@
 #include "album_layout.h"
 #include "album_settings.h"
+#include "choice_frames.h"
 #include "generation_error.h"
 #include "job_counters.h"
 #include "photo_list.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <system_error>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,6 +74,12 @@ TEST(AlbumSettings, ThumbnailsPerFrameFromText)
         SCOPED_TRACE(text);
         EXPECT_EQ(thumbnailsPerFrameFromText(text), expected);
     }
+    // Beyond a double's range: as large, or as close to 0, as its digits say.
+    const std::string huge = "1" + std::string(400, '0');
+    EXPECT_EQ(clampedThumbnailsPerFrame(thumbnailsPerFrameFromText(huge)), 32);
+    EXPECT_EQ(clampedThumbnailsPerFrame(thumbnailsPerFrameFromText("-" + huge)), 4);
+    EXPECT_EQ(clampedThumbnailsPerFrame(thumbnailsPerFrameFromText("0." + std::string(400, '0') + "1")), 4);
+    EXPECT_EQ(thumbnailsPerFrameFromText(std::string(400, '0') + "20"), 20);
 }
 
 TEST(JobCounters, AtMost32767Jobs)
@@ -114,6 +123,26 @@ TEST(PhotoList, JpegFilesSortedIgnoringCase)
     std::filesystem::create_directory(dir.file("dossier.jpg"));
     EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"A.jpg", "a.jpg", "b.JPG", "c.Jpg", "Été.jpg"}));
     EXPECT_THROW(listPhotoFiles(dir.file("absent")), GenerationError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GenerationError, SystemReasonsAreFrench)
+{
+    const std::pair<int, const char*> cases[] = {
+        {ENOENT, "fichier ou dossier introuvable"},
+        {ELOOP, "trop de niveaux de liens symboliques"},
+        {EOPNOTSUPP, "opération non prise en charge"},
+        {EAGAIN, "ressource temporairement indisponible"},
+        {EHWPOISON, "erreur système n° "}, // no French text of its own: its number, no English
+    };
+    for (const auto& [code, french] : cases) {
+        SCOPED_TRACE(code);
+        const std::string reason = generator::frenchReason(std::error_code(code, std::generic_category()));
+        EXPECT_EQ(reason.rfind(french, 0), 0u) << reason;
+    }
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,46 @@ std::string prepareTwentyPhotos(RunFolders& run)
     return {};
 }
 
+// The album's picture folder is a link to a folder elsewhere: pictures and pages would go
+// there.
+std::string prepareLinkedSubFolder(RunFolders& run)
+{
+    run.addPhotos(2);
+    fs::create_directories(run.web);
+    fs::create_directories(run.dir.file("ailleurs"));
+    fs::create_directory_symlink(run.dir.file("ailleurs"), run.web + "/jpeg");
+    return {};
+}
+
+void checkNothingWrittenElsewhere(const RunFolders& run, const Outcome&)
+{
+    EXPECT_TRUE(fs::is_empty(run.dir.file("ailleurs")));
+    EXPECT_TRUE(fs::is_symlink(run.web + "/jpeg"));
+}
+
+// A page's place holds a link to a setuid, world-writable file of someone else's.
+std::string prepareLinkedPage(RunFolders& run)
+{
+    run.addPhotos(2);
+    fs::create_directories(run.web);
+    const std::string target = run.dir.file("cible");
+    std::ofstream(target) << "intact";
+    ::chmod(target.c_str(), 04777);
+    fs::create_symlink(target, run.web + "/frame1.html");
+    return {};
+}
+
+void checkLinkReplacedNotFollowed(const RunFolders& run, const Outcome&)
+{
+    EXPECT_EQ(readBytes(run.dir.file("cible")), "intact");
+    const fs::file_status page = fs::symlink_status(run.web + "/frame1.html");
+    EXPECT_EQ(page.type(), fs::file_type::regular);
+    struct stat info {};
+    ASSERT_EQ(::stat((run.web + "/frame1.html").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07000, 0u) << std::oct << info.st_mode;
+    EXPECT_EQ(info.st_mode & 0002, 0u) << std::oct << info.st_mode;
+}
+
 struct RunRow {
     const char* name;
     std::string (*prepare)(RunFolders&); // returns why the row cannot run here, or ""
@@ -339,6 +380,11 @@ const RunRow kRunRows[] = {
     {"PageLargerThanTheRoomLeft", preparePageLargerThanTheRoomLeft, {"--one-frame"}, RLIM_INFINITY, 1, {},
      {"impossible d'écrire la page « {web}/framec00.html » : plus de place sur le disque"}, true,
      {"back.gif", "frame1.html"}, {"framec00.html", "framep.html"}, false, nullptr},
+    {"LinkedAlbumSubFolder", prepareLinkedSubFolder, {}, RLIM_INFINITY, 1, {},
+     {"le sous-dossier « {web}/jpeg » de l'album est un lien symbolique"}, true, {}, {"back.gif", "frame1.html"},
+     false, checkNothingWrittenElsewhere},
+    {"LinkInAPagesPlace", prepareLinkedPage, {}, RLIM_INFINITY, 0, {"album terminé : 5 images vérifiées"}, {}, true,
+     {"frame1.html", "index.html"}, {}, true, checkLinkReplacedNotFollowed},
     {"FileSizeLimitReached", prepareTwentyPhotos, {"--format", "both", "--background", "colour"}, 2048, 1, {},
      {"impossible d'écrire la page « {web}/framec00.html » : fichier trop grand pour la limite de "
       "taille des fichiers"},
@@ -624,6 +670,83 @@ TEST(GenerationRunEdges, TwoThousandPhotosKeepPagesAndCountersRight)
     for (const std::string& problem : unwholeFiles(album.web, album.program))
         ADD_FAILURE() << problem;
     for (const std::string& broken : brokenLinks(album.web))
+        ADD_FAILURE() << "broken: " << broken;
+}
+
+} // namespace
+
+namespace {
+
+// A copy of the programs' folder whose resizer notes its pid, then never ends by itself.
+std::string programWithHangingResizer(const fixtures::TempDir& dir)
+{
+    const std::string program = dir.file("programme");
+    fs::create_directories(program);
+    for (const char* file : {"varnook", "back.don", "index.don"})
+        fs::copy_file(fixtures::builtProgram(file), program + "/" + file);
+    std::ofstream(program + "/brunsk") << "#!/bin/sh\necho $$ > \"" << dir.path() << "/pid.$$\"\nexec sleep 60\n";
+    fs::permissions(program + "/brunsk", fs::perms::owner_all);
+    return program;
+}
+
+TEST(ConsoleSignals, TermMidRunEndsEveryJobThenTheProgram)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        RunFolders run;
+        run.addPhotos(6);
+        const std::string program = programWithHangingResizer(run.dir);
+        const std::string varnook = program + "/varnook";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(varnook.c_str(), varnook.c_str(), "--photos", run.photos.c_str(), "--web", run.web.c_str(),
+                    "--jobs", "3", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Once three jobs run, the user presses Ctrl+C, closes the terminal, or kills it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::size_t jobs = 0;
+        while (jobs < 3 && std::chrono::steady_clock::now() < deadline) {
+            ::usleep(20000);
+            jobs = 0;
+            for (const auto& entry : fs::directory_iterator(run.dir.path()))
+                jobs += entry.path().filename().string().rfind("pid.", 0) == 0;
+        }
+        ASSERT_EQ(jobs, 3u);
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        for (const auto& entry : fs::directory_iterator(run.dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("pid.", 0) == 0) {
+                const pid_t job = static_cast<pid_t>(std::stol(name.substr(4)));
+                EXPECT_TRUE(::kill(job, 0) != 0 && errno == ESRCH) << "job " << job << " left running";
+            }
+        }
+        for (const std::string& problem : unwholeFiles(run.web, program))
+            ADD_FAILURE() << problem;
+    }
+}
+
+TEST(ConsoleSignals, ClosedPipeOnTheConsoleDoesNotStopTheRun)
+{
+    RunFolders run;
+    run.addPhotos(4);
+    // head leaves after two lines; the run still has statuses to print.
+    const std::string command = "set -o pipefail; \"$0\" --photos \"$1\" --web \"$2\" --format both | head -2";
+    const Outcome outcome =
+        fixtures::runProgram("/bin/bash", {"-c", command, fixtures::builtProgram("varnook"), run.photos, run.web});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 2);
+    EXPECT_TRUE(fs::exists(run.web + "/jpeg/PHOTO04.html"));
+    EXPECT_TRUE(fs::exists(run.web + "/index.html"));
+    EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(run.web + "/jpeg/PHOTO04.JPG")).width, 640);
+    for (const std::string& broken : brokenLinks(run.web))
         ADD_FAILURE() << "broken: " << broken;
 }
 

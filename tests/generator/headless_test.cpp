@@ -347,3 +347,35 @@ TEST(ConsoleHost, StatusLinesAndAClockPauseThatSleeps)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ConsoleHost, ControlCharactersReachATerminalEscaped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"vue du lac.JPG", "vue du lac.JPG"},
+        {"\xC3\xA9t\xC3\xA9 \xE6\x9D\xB1.JPG", "\xC3\xA9t\xC3\xA9 \xE6\x9D\xB1.JPG"}, // letters are no controls
+        {"a\x1B]0;titre\x07" "b.JPG", "a\\x1b]0;titre\\x07b.JPG"},                  // retitles the terminal
+        {"\x1B[31m.JPG", "\\x1b[31m.JPG"},
+        {"ligne\r\nsuite\t.JPG", "ligne\\x0d\\x0asuite\\x09.JPG"},
+        {"x\x7Fy\xC2\x9B" "2J.JPG", "x\\x7fy\\x9b2J.JPG"}, // DEL, and the C1 control sequence introducer
+    };
+    for (const auto& [name, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(escapedForTerminal(name), shown);
+        // Off a terminal (a file, a pipe), names keep their bytes.
+        for (const bool terminal : {true, false}) {
+            std::FILE* out = std::tmpfile();
+            ConsoleHost host("", out, terminal);
+            host.setStatus(" création miniature " + name);
+            std::rewind(out);
+            std::string printed;
+            for (int c; (c = std::fgetc(out)) != EOF;)
+                printed += static_cast<char>(c);
+            std::fclose(out);
+            EXPECT_EQ(printed, " création miniature " + (terminal ? shown : name) + "\n");
+        }
+    }
+}
+
+} // namespace
