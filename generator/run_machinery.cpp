@@ -4,11 +4,13 @@
 #include "generation_run.h"
 #include "job_pool.h"
 #include "pacing.h"
+#include "picture_record.h"
 #include "run_host.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -130,6 +132,78 @@ private:
     double scale_;
 };
 
+// Starts only the jobs whose pictures are not up to date, and records the pictures made.
+class RecordedJobs final : public ProcessLauncher {
+public:
+    RecordedJobs(ProcessLauncher& launcher, const std::string& webFolder, bool remakeAll,
+                 std::function<void(const std::vector<std::string>&)> skipped)
+        : launcher_(launcher)
+        , webFolder_(webFolder)
+        , old_(remakeAll ? PictureRecord{} : PictureRecord::read(webFolder))
+        , skipped_(std::move(skipped))
+    {
+    }
+
+    void launch(const LaunchRequest& request) override
+    {
+        const std::vector<std::string> outputs = resizerOutputs(request.arguments);
+        const std::string& photo = request.arguments.at(1);
+        bool upToDate = !outputs.empty();
+        for (std::size_t i = 0; i < outputs.size() && upToDate; ++i)
+            upToDate = old_.upToDate(webFolder_, outputs[i], photo, sizeAt(request.arguments, i));
+        if (upToDate) {
+            for (const std::string& output : outputs)
+                made_.keep(webFolder_, output, old_);
+            skipped_(outputs);
+            return;
+        }
+        for (std::size_t i = 0; i < outputs.size(); ++i) {
+            PictureSource source;
+            if (photoSource(photo, sizeAt(request.arguments, i), source))
+                pending_[outputs[i]] = source;
+        }
+        launcher_.launch(request);
+    }
+
+    void jobEnded(const SpawnLauncher::Job& job)
+    {
+        for (const std::string& output : resizerOutputs(job.arguments)) {
+            const auto found = pending_.find(output);
+            if (found == pending_.end())
+                continue;
+            if (job.exitStatus == 0)
+                made_.note(webFolder_, output, found->second);
+            pending_.erase(found);
+        }
+    }
+
+    // Saves what the next run may skip; the album is whole without it.
+    void save() const
+    {
+        try {
+            made_.write(webFolder_);
+        } catch (const std::exception&) {
+        }
+    }
+
+private:
+    static int sizeAt(const std::vector<std::string>& arguments, std::size_t output)
+    {
+        try {
+            return std::stoi(arguments.at(output * 2 + (output == 0 ? 0 : 1)));
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+
+    ProcessLauncher& launcher_;
+    std::string webFolder_;
+    PictureRecord old_;
+    PictureRecord made_;
+    std::map<std::string, PictureSource> pending_;
+    std::function<void(const std::vector<std::string>&)> skipped_;
+};
+
 std::string entryPageOf(const AlbumSettings& settings)
 {
     const std::string entry = settings.webFolder
@@ -167,26 +241,35 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     NoPausePacing noPause;
     LaunchPacing& pacing = clock ? static_cast<LaunchPacing&>(clockPacing) : noPause;
 
+    // Jobs go through the record (up-to-date pictures are skipped), then get their time
+    // limit, then go to the pool (or to a stand-in).
     PictureCheck pictures;
-    int totalJobs = 0;
-    spawner.onJobEnded = [&](const SpawnLauncher::Job& job) {
+    const int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
+    int finished = 0;
+    int upToDate = 0;
+    std::optional<RecordedJobs> recorded;
+    const auto jobEnded = [&](const SpawnLauncher::Job& job) {
+        recorded->jobEnded(job);
         pictures.jobEnded(job);
-        host.setFinished(spawner.finishedCount(), totalJobs);
+        host.setFinished(++finished, totalJobs);
     };
-    std::optional<StandInJobs> standIn;
-    if (setup.standIn) {
-        standIn.emplace(*setup.standIn, [&](const SpawnLauncher::Job& job) {
-            pictures.jobEnded(job);
-            host.setFinished(standIn->finished(), totalJobs);
-        });
-    }
+    const auto skipped = [&](const std::vector<std::string>& outputs) {
+        for (const std::string& output : outputs)
+            pictures.checkPicture(output);
+        upToDate += static_cast<int>(outputs.size());
+        host.setFinished(++finished, totalJobs);
+    };
+    spawner.onJobEnded = jobEnded;
     TimedJobs timedPool(pool, setup.jobTimeScale);
-    ProcessLauncher& launcher = standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool;
+    std::optional<StandInJobs> standIn;
+    if (setup.standIn)
+        standIn.emplace(*setup.standIn, jobEnded);
+    recorded.emplace(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, settings.webFolder,
+                     setup.remakeAll, skipped);
 
     RunOutcome outcome;
     try {
-        totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
-        GenerationRun(settings, runHost, {fragments, launcher, pacing});
+        GenerationRun(settings, runHost, {fragments, *recorded, pacing});
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const std::exception& error) {
@@ -197,10 +280,12 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     pool.waitForAll();
     if (host.stopRequested())
         outcome.ending = RunOutcome::Ending::stopped;
+    recorded->save();
 
     if (outcome.ending == RunOutcome::Ending::complete && settings.backgroundMode == BackgroundMode::image)
         pictures.checkPicture(settings.webFolder + kBackgroundFile);
     outcome.checkedPictures = pictures.checked();
+    outcome.upToDatePictures = upToDate;
     outcome.problems = pictures.takeProblems();
     if (outcome.ending == RunOutcome::Ending::complete && !outcome.problems.empty())
         outcome.ending = RunOutcome::Ending::incomplete;

@@ -28,6 +28,8 @@ struct RunSetup {
     ProcessLauncher* standIn = nullptr;
     // Scales every job's time limit (tests shorten it).
     double jobTimeScale = 1.0;
+    // Remake every picture, even those the web folder's record shows up to date.
+    bool remakeAll = false;
 };
 
 // How long a resizer job may run before it is ended and its picture counted as failed:
@@ -37,6 +39,7 @@ std::chrono::milliseconds resizerTimeLimit(std::uintmax_t photoBytes);
 
 // How a run ended, once its jobs have ended and every picture has been checked.
 struct RunOutcome {
+    int upToDatePictures = 0; // left as they were: the record showed them up to date
     enum class Ending {
         complete,   // every picture is there
         incomplete, // pages written, but pictures failed or are missing (problems)
@@ -51,7 +54,9 @@ struct RunOutcome {
 };
 
 // One album from settings: the generation run with its resizer jobs, paced as chosen,
-// waited for, and every picture the pages name checked. Ends with host.runEnded(outcome)
+// waited for, and every picture the pages name checked. A picture that the web folder's
+// record shows made from the same photo, at the same size, under the same rules, and
+// still as it was written, is not made again; pages are always written. Ends with host.runEnded(outcome)
 // and returns the outcome. The host's controls stay busy until the jobs have ended.
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup = {});
 

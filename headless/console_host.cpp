@@ -101,7 +101,10 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
     endProgress();
     switch (outcome.ending) {
     case Ending::complete:
-        put("album terminé : " + std::to_string(outcome.checkedPictures) + " images vérifiées ; ouvrez "
+        put("album terminé : " + std::to_string(outcome.checkedPictures) + " images vérifiées"
+                + (outcome.upToDatePictures > 0 ? ", dont " + std::to_string(outcome.upToDatePictures) + " déjà à jour"
+                                                 : std::string())
+                + " ; ouvrez "
                 + (terminal_ ? escapedForTerminal(outcome.entryPage) : outcome.entryPage) + "\n",
             out_);
         std::fflush(out_);

@@ -63,6 +63,7 @@ int headlessMain(int argc, char** argv)
     generator::RunSetup setup;
     setup.pacing = options.pace;
     setup.maxJobs = options.jobs;
+    setup.remakeAll = options.force;
     generator::makeAlbum(settings, host, fragments, setup);
     // Every job has ended: a stop signal now ends us as it would have at once.
     std::fflush(stdout);

@@ -19,7 +19,7 @@ namespace {
 
 enum class Id {
     photos, web, title, format, perFrame, oneFrame, background, colour, sound, indexLink, noAuthorLinks,
-    lowerName, lowerExtension, originalUrl, highResUrl, pace, jobs, help, version
+    lowerName, lowerExtension, originalUrl, highResUrl, pace, jobs, force, help, version
 };
 
 struct OptionRow {
@@ -46,6 +46,7 @@ constexpr OptionRow kOptions[] = {
     {Id::highResUrl, "highres-url", true},
     {Id::pace, "pace", true},
     {Id::jobs, "jobs", true},
+    {Id::force, "force", false},
     {Id::help, "help", false},
     {Id::version, "version", false},
 };
@@ -176,6 +177,7 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
         if (!isJobCount(value, o.jobs))
             return bad("un nombre entier de 1 à " + std::to_string(kMostJobs));
         break;
+    case Id::force: o.force = true; break;
     case Id::help: o.help = true; break;
     case Id::version: o.version = true; break;
     }
@@ -311,9 +313,13 @@ std::string headlessHelpText()
         "  --pace jobs|clock                 jobs : au plus N réductions à la fois (jobs) ;\n"
         "                                    clock : une pause après chaque lancement\n"
         "  --jobs N                          réductions simultanées (nombre de processeurs)\n"
+        "  --force                           refait toutes les images, même celles à jour\n"
         "  --help, --version                 cette aide, la version\n"
         "\n"
-        "À la fin, toutes les images nommées par les pages sont vérifiées. Statut de sortie :\n"
+        "Une nouvelle réalisation dans le même répertoire --web ne refait que les images\n"
+        "dont la photo a changé (le fichier caché .varnook-images s'en souvient) ; les pages\n"
+        "sont toujours réécrites. À la fin, toutes les images nommées par les pages sont\n"
+        "vérifiées. Statut de sortie :\n"
         "0 album complet, 1 échec ou images manquantes (listées), 2 option erronée (rien\n"
         "n'est écrit).\n";
 }

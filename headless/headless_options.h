@@ -30,6 +30,7 @@ struct HeadlessOptions {
     std::optional<std::string> highResUrl;
     generator::Pacing pace = generator::Pacing::jobs;
     int jobs = 0; // 0: one per processor
+    bool force = false;
 };
 
 struct ParsedOptions {

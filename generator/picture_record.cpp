@@ -1,0 +1,118 @@
+#include "picture_record.h"
+
+#include "atomic_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace generator {
+
+namespace {
+
+constexpr const char* kHeader = "varnook-images";
+
+std::uint64_t pathHash(const std::string& path)
+{
+    // FNV-1a: stable from run to run and machine to machine.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool fileFacts(const std::string& path, std::uintmax_t& bytes, std::int64_t& modified)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    bytes = static_cast<std::uintmax_t>(info.st_size);
+    modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return true;
+}
+
+// The picture's path relative to the web folder; paths outside it are not recorded.
+bool relativePicture(const std::string& webFolder, const std::string& picture, std::string& relative)
+{
+    if (picture.compare(0, webFolder.size(), webFolder) != 0)
+        return false;
+    relative = picture.substr(webFolder.size());
+    return !relative.empty() && relative.find('\n') == std::string::npos;
+}
+
+} // namespace
+
+bool photoSource(const std::string& photo, int size, PictureSource& source)
+{
+    source.photoPathHash = pathHash(photo);
+    source.size = size;
+    return fileFacts(photo, source.photoBytes, source.photoModified);
+}
+
+PictureRecord PictureRecord::read(const std::string& webFolder)
+{
+    PictureRecord record;
+    std::ifstream in(webFolder + kPictureRecordFile, std::ios::binary);
+    std::string header;
+    int rules = 0;
+    if (!(in >> header >> rules) || header != kHeader || rules != kPictureRules)
+        return record;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        PictureSource source;
+        std::string picture;
+        if (!(fields >> source.photoPathHash >> source.photoBytes >> source.photoModified >> source.size
+              >> source.pictureBytes >> source.pictureModified)
+            || fields.get() != ' ' || !std::getline(fields, picture) || picture.empty())
+            return PictureRecord{}; // damaged: trust none of it
+        record.pictures_[picture] = source;
+    }
+    return record;
+}
+
+bool PictureRecord::upToDate(const std::string& webFolder, const std::string& picture, const std::string& photo,
+                             int size) const
+{
+    std::string relative;
+    PictureSource now;
+    if (!relativePicture(webFolder, picture, relative) || !photoSource(photo, size, now)
+        || !fileFacts(picture, now.pictureBytes, now.pictureModified) || now.pictureBytes == 0)
+        return false;
+    const auto found = pictures_.find(relative);
+    return found != pictures_.end() && found->second == now;
+}
+
+void PictureRecord::note(const std::string& webFolder, const std::string& picture, PictureSource source)
+{
+    std::string relative;
+    if (relativePicture(webFolder, picture, relative) && fileFacts(picture, source.pictureBytes, source.pictureModified)
+        && source.pictureBytes > 0)
+        pictures_[relative] = source;
+}
+
+void PictureRecord::keep(const std::string& webFolder, const std::string& picture, const PictureRecord& from)
+{
+    std::string relative;
+    if (!relativePicture(webFolder, picture, relative))
+        return;
+    if (const auto found = from.pictures_.find(relative); found != from.pictures_.end())
+        pictures_[relative] = found->second;
+}
+
+void PictureRecord::write(const std::string& webFolder) const
+{
+    std::ostringstream out;
+    out << kHeader << ' ' << kPictureRules << '\n';
+    for (const auto& [picture, s] : pictures_)
+        out << s.photoPathHash << ' ' << s.photoBytes << ' ' << s.photoModified << ' ' << s.size << ' '
+            << s.pictureBytes << ' ' << s.pictureModified << ' ' << picture << '\n';
+    const std::string text = out.str();
+    common::writeFileAtomically(webFolder + kPictureRecordFile, text.data(), text.size());
+}
+
+} // namespace generator
