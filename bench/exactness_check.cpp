@@ -28,8 +28,8 @@ int main(int argc, char** argv)
         try {
             const std::string data = common::readWholeFile(argv[i]);
             resizer::JpegHeader header;
-            const resizer::RgbImage source =
-                resizer::decodeJpeg(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), header);
+            const resizer::RgbImage source = resizer::decodeJpeg(
+                reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), header);
             const auto target = resizer::targetSize(source.width, source.height, *size);
             resizer::RgbImage fast(std::int32_t(target.width), std::int32_t(target.height));
             resizer::RgbImage plain(fast.width, fast.height);

@@ -1,3 +1,4 @@
+#include "output_file.h"
 #include "program_names.h"
 #include "resize_job.h"
 
@@ -7,8 +8,12 @@
 #include <exception>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
+// Console output that cannot be written (a closed pipe, a full disk) is lost; it never
+// changes the job's outcome or status.
 void printLine(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
@@ -43,6 +48,8 @@ int main(int argc, char** argv)
     // Under a file-size limit the write fails (EFBIG), the temporary file is removed and the
     // job reports its failure, instead of the limit killing the process mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    resizer::removeOutputOnSignals();
     printLine("Quillot JPEG Resizer CMD 0.1");
     const int count = argc - 1;
     if (count == 0) {
@@ -65,7 +72,11 @@ int main(int argc, char** argv)
         return 1;
     }
     const std::string input = argv[2];
-    const std::string name = resizer::displayName(input);
+    // On a terminal a name could carry escape sequences; elsewhere (varnook's pipe, a log)
+    // the bytes pass unchanged.
+    std::string name = resizer::displayName(input);
+    if (::isatty(STDOUT_FILENO))
+        name = resizer::escapeForTerminal(name);
     try {
         resizer::resizeJpegFile(*size, input, argv[3]);
     } catch (const std::exception&) {

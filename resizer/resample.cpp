@@ -226,10 +226,24 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
     s->capacity = std::min(sourceHeight, span + 8);
     s->rowBytes = destination.rowBytes();
     s->paddedBytes = (s->rowBytes + 31) / 32 * 32;
-    s->ring.assign(std::size_t(s->capacity) * s->paddedBytes, 0);
     s->taps.resize(std::size_t(widest));
-    s->outRow.resize(s->paddedBytes);
     state_ = std::move(s);
+}
+
+std::int64_t Resampler::memoryBytes() const
+{
+    const detail::ResamplerState& s = *state_;
+    auto planBytes = [](const detail::PassPlan& p) {
+        return std::int64_t(p.index.capacity() * sizeof(std::int32_t) + p.weight.capacity() * sizeof(float)
+                            + p.first.capacity() * sizeof(std::int32_t) + p.tinySum.capacity() * sizeof(float)
+                            + p.fused.capacity() + p.consecutive.capacity());
+    };
+    const std::int64_t ring = std::int64_t(s.capacity) * std::int64_t(s.paddedBytes);
+    // The vectorised horizontal pass transposes a band of 8 rows into floats and back.
+    const std::int64_t scratch = std::int64_t(s.sourceWidth) * 3 * 8 * std::int64_t(sizeof(float) + 2)
+        + std::int64_t(s.paddedBytes) * 9;
+    return planBytes(s.columns) + planBytes(s.rows) + ring + scratch
+        + std::int64_t(s.lastNeeded.capacity() * sizeof(std::int32_t) + s.taps.capacity() * sizeof(void*));
 }
 
 Resampler::~Resampler() = default;
@@ -239,6 +253,10 @@ void Resampler::pushRows(const std::uint8_t* const* rows, int count)
     detail::ResamplerState& s = *state_;
     if (count > s.sourceHeight - s.rowsIn)
         throw ResampleError("More source rows than the source height");
+    if (s.ring.empty()) {
+        s.ring.assign(std::size_t(s.capacity) * s.paddedBytes, 0);
+        s.outRow.resize(s.paddedBytes);
+    }
     while (count > 0) {
         const int band = std::min(count, 8);
         s.filterBand(rows, band);
