@@ -3,6 +3,7 @@
 // Taking JPEG files apart and patching them, for inputs no encoder would write.
 
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -92,8 +93,10 @@ inline std::vector<std::uint8_t> exifSegment(const std::vector<ExifEntry>& entri
         }
     }
     put(0, 4); // no next IFD
-    std::vector<std::uint8_t> segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    const std::uint8_t start[] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    std::vector<std::uint8_t> segment(std::begin(start), std::end(start));
+    for (const std::uint8_t byte : tiff)
+        segment.push_back(byte);
     segment[2] = std::uint8_t((segment.size() - 2) >> 8);
     segment[3] = std::uint8_t(segment.size() - 2);
     return segment;
