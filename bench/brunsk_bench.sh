@@ -4,7 +4,8 @@
 # ImageMagick and libvips (Lanczos3 after a full decode), on the photographs of three
 # Debian wallpaper packages, at sizes 640, 160 and 120. Prints medians, ratios to the
 # floor and peak memory; then the largest photograph again, tagged to be turned a quarter
-# (Exif orientation 6), which brunsk must hold whole to turn.
+# (Exif orientation 6), which brunsk must hold whole to turn; then every photograph at
+# 640, 160 and 120 in one job against three jobs, with peak memory against one 640 job.
 #
 #   bench/brunsk_bench.sh [--quick] [--runs N] [--sizes "640 160 120"] [--brunsk PATH]
 set -euo pipefail
@@ -102,4 +103,21 @@ for size in $sizes; do
     awk -v n="$(basename "$largest") ($1)" -v mp="$mp" -v s="$size" -v f="${m[0]}" -v b="$2" -v mb="$3" -v mp0="$mem_plain" \
       'BEGIN { printf "%-34s %5s %4s %7.3f %7.3f %5.2f %7.1f %7.1f\n", substr(n, 1, 34), mp, s, f, b, b / f, mb / 1024, mp0 / 1024 }'
   done
+done
+
+# One decode for the three sizes of the album against three jobs.
+echo
+printf '%-34s %5s %7s %7s %5s %7s %7s %5s\n' "photo (640+160+120)" MP three one ratio MiB:one MiB:640 ratio
+for photo in "${photos[@]}"; do
+  name=$(basename "$photo")
+  mp=$(identify -format '%w %h' "$photo" | awk '{ printf "%.1f", $1 * $2 / 1e6 }')
+  json="$out/$name.multi.json"
+  hyperfine --style none --warmup 1 --runs "$runs" --export-json "$json" \
+    "'$brunsk' 640 '$photo' '$out/a.jpg' && '$brunsk' 160 '$photo' '$out/b.jpg' && '$brunsk' 120 '$photo' '$out/c.jpg'" \
+    "'$brunsk' 640 '$photo' '$out/a.jpg' 160 '$out/b.jpg' 120 '$out/c.jpg'" >/dev/null 2>&1
+  mapfile -t m < <(median "$json")
+  mem_one=$(peak_kib "$brunsk" 640 "$photo" "$out/a.jpg" 160 "$out/b.jpg" 120 "$out/c.jpg")
+  mem_640=$(peak_kib "$brunsk" 640 "$photo" "$out/a.jpg")
+  awk -v n="$name" -v mp="$mp" -v t="${m[0]}" -v o="${m[1]}" -v mo="$mem_one" -v ms="$mem_640" \
+    'BEGIN { printf "%-34s %5s %7.3f %7.3f %5.2f %7.1f %7.1f %5.2f\n", substr(n, 1, 34), mp, t, o, o / t, mo / 1024, ms / 1024, mo / ms }'
 done

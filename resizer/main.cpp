@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -39,6 +41,10 @@ void printHelp()
     printLine("");
     printLine("Statut de sortie : 0 image \xC3\xA9" "crite, 1 \xC3\xA9" "chec (taille invalide ou image non produite),");
     printLine("2 mauvais nombre d'arguments.");
+    printLine("");
+    printLine("D'autres paires [size] [output] peuvent suivre : l'image n'est alors d\xC3\xA9" "cod\xC3\xA9" "e qu'une fois,");
+    printLine("chaque sortie est celle qu'aurait donn\xC3\xA9" "e la forme \xC3\xA0 trois arguments et a sa ligne ;");
+    printLine("le statut est 1 si l'une d'elles n'a pas pu \xC3\xAA" "tre produite.");
 }
 
 } // namespace
@@ -62,14 +68,22 @@ int main(int argc, char** argv)
     }
     if (count == 1 && std::strcmp(argv[1], "--version") == 0)
         return 0;
-    if (count != 3)
+    // SIZE INPUT OUTPUT, then any number of further SIZE OUTPUT pairs for the same input.
+    if (count < 3 || (count - 3) % 2 != 0)
         return 2;
 
-    const auto size = resizer::parseSizeArgument(argv[1]);
-    if (!size) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: '%s' is not a valid integer value\r\n", common::kResizerProgram, argv[1]);
-        return 1;
+    std::vector<std::pair<int, int>> pairs = {{1, 3}}; // argument indexes of a size and its output
+    for (int i = 4; i < argc; i += 2)
+        pairs.emplace_back(i, i + 1);
+    std::vector<std::pair<std::int32_t, std::string>> outputs;
+    for (const auto& [sizeAt, outputAt] : pairs) {
+        const auto size = resizer::parseSizeArgument(argv[sizeAt]);
+        if (!size) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: '%s' is not a valid integer value\r\n", common::kResizerProgram, argv[sizeAt]);
+            return 1;
+        }
+        outputs.emplace_back(*size, argv[outputAt]);
     }
     const std::string input = argv[2];
     // On a terminal a name could carry escape sequences; elsewhere (varnook's pipe, a log)
@@ -77,12 +91,15 @@ int main(int argc, char** argv)
     std::string name = resizer::displayName(input);
     if (::isatty(STDOUT_FILENO))
         name = resizer::escapeForTerminal(name);
+    std::vector<bool> written(outputs.size(), false);
     try {
-        resizer::resizeJpegFile(*size, input, argv[3]);
+        written = resizer::resizeJpegFile(input, outputs);
     } catch (const std::exception&) {
-        printLine("Failed to resize " + name + "!");
-        return 1;
     }
-    printLine("Successfully resized " + name + ".");
-    return 0;
+    int status = 0;
+    for (const bool ok : written) {
+        printLine(ok ? "Successfully resized " + name + "." : "Failed to resize " + name + "!");
+        status = ok ? status : 1;
+    }
+    return status;
 }
