@@ -224,11 +224,8 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
     std::uint8_t* bandRows[kBand];
     std::int32_t storedRows = 0;
 
-    auto pushAll = [&](const std::uint8_t* const* rows, int count) {
-        for (const auto& resampler : plan.resamplers)
-            if (resampler)
-                resampler->pushRows(rows, count);
-    };
+    std::vector<Resampler*> active;
+    auto pushAll = [&](const std::uint8_t* const* rows, int count) { Resampler::pushRowsToAll(active, rows, count); };
     const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
         planJob(h, sides, limits.maxPixels, plan);
         if (plan.bytes > limits.memoryBudget)
@@ -239,6 +236,9 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
         for (Resized& r : plan.results)
             if (r.made)
                 r.image.pixels.resize(std::size_t(r.image.width) * std::size_t(r.image.height) * 3);
+        for (const auto& resampler : plan.resamplers)
+            if (resampler)
+                active.push_back(resampler.get());
         if (!streamsRows(h.orientation)) {
             // Turning the photo needs all of it: the stored image is held whole.
             stored = RgbImage(h.width, h.height);
