@@ -1,4 +1,5 @@
-// libFuzzer target: the whole brunsk job in memory (bytes in, resize, bytes out).
+// libFuzzer target: the whole brunsk job (bytes in, resize at two sides, bytes out), read
+// as brunsk reads a photo, from a file descriptor, or from memory.
 #include "jpeg_io.h"
 #include "resize_job.h"
 
@@ -6,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,23 +19,44 @@ constexpr std::int32_t kSides[] = {1, 2, 3, 7, 17, 32, 64, 120};
 // Large enough for every odd shape, small enough to keep executions fast.
 constexpr std::int64_t kFuzzMaxPixels = std::int64_t(1) << 22;
 
+// The first byte picks the sides (bits 0-2 and 4-6) and the source (bit 3: memory).
+int photoFile()
+{
+    static const int fd = ::memfd_create("brunsk-fuzz", MFD_CLOEXEC);
+    return fd;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    const std::int32_t side = kSides[data[0] % (sizeof kSides / sizeof kSides[0])];
-    std::vector<std::uint8_t> out;
+    const std::vector<std::int32_t> sides = {kSides[data[0] % 8], kSides[(data[0] >> 4) % 8]};
+    resizer::JpegSource source = resizer::JpegSource::memory(data + 1, size - 1);
+    if (!(data[0] & 8)) {
+        const int fd = photoFile();
+        if (fd < 0 || ::ftruncate(fd, 0) != 0
+            || ::pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1) || ::lseek(fd, 0, SEEK_SET) != 0)
+            std::abort();
+        source = resizer::JpegSource::descriptor(fd);
+    }
+    resizer::JpegHeader header;
+    std::vector<resizer::Resized> results;
     try {
-        out = resizer::resizeJpeg(data + 1, size - 1, side, kFuzzMaxPixels);
+        results = resizer::resizeToImages(source, sides, header, {.maxPixels = kFuzzMaxPixels});
     } catch (const std::exception&) {
         return 0; // a clean refusal is a correct answer
     }
-    // What brunsk writes must itself be a JPEG of the promised size.
-    resizer::JpegHeader header;
-    resizer::decodeJpeg(out.data(), out.size(), header);
-    if (header.width != side && header.height != side)
-        std::abort();
+    for (const resizer::Resized& r : results) {
+        if (!r.made)
+            continue;
+        // What brunsk writes must itself be a JPEG of the promised size.
+        const std::vector<std::uint8_t> out = resizer::encodeJpeg(r.image, header.multipleScans);
+        resizer::JpegHeader written;
+        resizer::decodeJpeg(out.data(), out.size(), written);
+        if (written.width != r.side && written.height != r.side)
+            std::abort();
+    }
     return 0;
 }

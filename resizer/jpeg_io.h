@@ -15,33 +15,73 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where the compressed bytes come from: a buffer, or a file descriptor read as a stream
+// (never loaded whole; skipped segments are seeked over when the descriptor allows it).
+struct JpegSource {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    int fd = -1;
+
+    static JpegSource memory(const std::uint8_t* bytes, std::size_t count) { return {bytes, count, -1}; }
+    static JpegSource descriptor(int descriptor) { return {nullptr, 0, descriptor}; }
+};
+
 struct JpegHeader {
     std::int32_t width = 0;
     std::int32_t height = 0;
     int components = 0;
     bool multipleScans = false; // progressive input, re-encoded progressive
+    // Bytes of the whole-image coefficient arrays the decoder keeps for a multi-scan file
+    // (2 bytes per coefficient, each component padded to its sampling); 0 for one scan.
+    std::int64_t coefficientBytes = 0;
+    // Bytes of the decoder's own row buffers, as an upper estimate.
+    std::int64_t decoderRowBytes = 0;
+    // Exif orientation 1 to 8 of the first APP1 "Exif" segment; 1 when absent or unreadable.
+    int orientation = 1;
+};
+
+// What a decode may cost, checked as the file is read.
+struct DecodeLimits {
+    // Scans of input beyond this number stop the decode (a progressive file normally has
+    // about ten; each scan can cost a pass over the whole image).
+    int maxScans = 100;
+    // Largest memory the library may take for itself; 0 leaves it unbounded.
+    std::int64_t decoderMemory = 0;
 };
 
 // Called with the header before any pixel is decoded; throwing from it stops the decode.
-using HeaderCheck = std::function<void(const JpegHeader&)>;
+// It may lower the limits, typically the decoder's memory to what the header says it needs.
+using HeaderCheck = std::function<void(const JpegHeader&, DecodeLimits&)>;
 
 // Receives decoded rows in order, a few at a time (3 bytes per pixel, R G B).
 using RowConsumer = std::function<void(const std::uint8_t* const* rows, int count)>;
 
-// Decodes a JPEG held in memory row by row, as decodeJpeg does, handing the rows to
-// consume instead of keeping them.
-void decodeJpegRows(const std::uint8_t* data, std::size_t size, JpegHeader& header, const HeaderCheck& check,
-                    const RowConsumer& consume);
+// Decodes a JPEG row by row, as decodeJpeg does, handing the rows to consume instead of
+// keeping them. Warnings that can only come from a damaged or hostile file (a scan that
+// repeats what earlier scans sent) fail the decode like errors; the warnings a truncated
+// or slightly damaged photo gives are borne, the library filling in what is missing.
+void decodeJpegRows(const JpegSource& source, JpegHeader& header, const HeaderCheck& check,
+                    const RowConsumer& consume, const DecodeLimits& limits = {});
 
-// Decodes a whole JPEG held in memory at full size with the float inverse DCT. A
-// one-component file goes through the 236-level Floyd-Steinberg quantiser and comes out
-// as grey RGB. Library warnings (corrupt or truncated data) are ignored; fatal errors
-// throw JpegError.
-RgbImage decodeJpeg(const std::uint8_t* data, std::size_t size, JpegHeader& header,
-                    const HeaderCheck& check = {});
+// Decodes a whole JPEG at full size with the float inverse DCT, as stored (the orientation
+// is reported, not applied). A one-component file goes through the 236-level
+// Floyd-Steinberg quantiser and comes out as grey RGB. Fatal errors throw JpegError.
+RgbImage decodeJpeg(const JpegSource& source, JpegHeader& header, const HeaderCheck& check = {});
+
+inline RgbImage decodeJpeg(const std::uint8_t* data, std::size_t size, JpegHeader& header)
+{
+    return decodeJpeg(JpegSource::memory(data, size), header);
+}
 
 // Encodes R, G, B rows at quality 90 (baseline tables), float forward DCT, 2x2 chroma
 // subsampling, as a progressive file when asked.
 std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive);
+
+// The same, written straight to a file descriptor; throws JpegError when a write fails.
+void encodeJpegTo(int fd, const RgbImage& image, bool progressive);
+
+// The Exif orientation held in the payload of an APP1 segment ("Exif\0\0" then TIFF data,
+// either byte order): IFD0 tag 0x0112. 1 when absent, unreadable or out of range.
+int exifOrientation(const std::uint8_t* payload, std::size_t size);
 
 } // namespace resizer

@@ -1,3 +1,4 @@
+#include "output_file.h"
 #include "program_names.h"
 #include "resize_job.h"
 
@@ -6,9 +7,15 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
+// Console output that cannot be written (a closed pipe, a full disk) is lost; it never
+// changes the job's outcome or status.
 void printLine(const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
@@ -34,6 +41,10 @@ void printHelp()
     printLine("");
     printLine("Statut de sortie : 0 image \xC3\xA9" "crite, 1 \xC3\xA9" "chec (taille invalide ou image non produite),");
     printLine("2 mauvais nombre d'arguments.");
+    printLine("");
+    printLine("D'autres paires [size] [output] peuvent suivre : l'image n'est alors d\xC3\xA9" "cod\xC3\xA9" "e qu'une fois,");
+    printLine("chaque sortie est celle qu'aurait donn\xC3\xA9" "e la forme \xC3\xA0 trois arguments et a sa ligne ;");
+    printLine("le statut est 1 si l'une d'elles n'a pas pu \xC3\xAA" "tre produite.");
 }
 
 } // namespace
@@ -43,6 +54,8 @@ int main(int argc, char** argv)
     // Under a file-size limit the write fails (EFBIG), the temporary file is removed and the
     // job reports its failure, instead of the limit killing the process mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    resizer::removeOutputOnSignals();
     printLine("Quillot JPEG Resizer CMD 0.1");
     const int count = argc - 1;
     if (count == 0) {
@@ -55,23 +68,38 @@ int main(int argc, char** argv)
     }
     if (count == 1 && std::strcmp(argv[1], "--version") == 0)
         return 0;
-    if (count != 3)
+    // SIZE INPUT OUTPUT, then any number of further SIZE OUTPUT pairs for the same input.
+    if (count < 3 || (count - 3) % 2 != 0)
         return 2;
 
-    const auto size = resizer::parseSizeArgument(argv[1]);
-    if (!size) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: '%s' is not a valid integer value\r\n", common::kResizerProgram, argv[1]);
-        return 1;
+    std::vector<std::pair<int, int>> pairs = {{1, 3}}; // argument indexes of a size and its output
+    for (int i = 4; i < argc; i += 2)
+        pairs.emplace_back(i, i + 1);
+    std::vector<std::pair<std::int32_t, std::string>> outputs;
+    for (const auto& [sizeAt, outputAt] : pairs) {
+        const auto size = resizer::parseSizeArgument(argv[sizeAt]);
+        if (!size) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: '%s' is not a valid integer value\r\n", common::kResizerProgram, argv[sizeAt]);
+            return 1;
+        }
+        outputs.emplace_back(*size, argv[outputAt]);
     }
     const std::string input = argv[2];
-    const std::string name = resizer::displayName(input);
+    // On a terminal a name could carry escape sequences; elsewhere (varnook's pipe, a log)
+    // the bytes pass unchanged.
+    std::string name = resizer::displayName(input);
+    if (::isatty(STDOUT_FILENO))
+        name = resizer::escapeForTerminal(name);
+    std::vector<bool> written(outputs.size(), false);
     try {
-        resizer::resizeJpegFile(*size, input, argv[3]);
+        written = resizer::resizeJpegFile(input, outputs);
     } catch (const std::exception&) {
-        printLine("Failed to resize " + name + "!");
-        return 1;
     }
-    printLine("Successfully resized " + name + ".");
-    return 0;
+    int status = 0;
+    for (const bool ok : written) {
+        printLine(ok ? "Successfully resized " + name + "." : "Failed to resize " + name + "!");
+        status = ok ? status : 1;
+    }
+    return status;
 }

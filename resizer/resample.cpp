@@ -63,8 +63,16 @@ float tinySumBound(const float* weights, std::int32_t count)
 PassPlan makePassPlan(const std::vector<ContributorList>& lists)
 {
     PassPlan plan;
+    // Sized exactly: a job of several sizes holds several plans at once.
+    std::size_t entries = 0;
+    for (const ContributorList& list : lists)
+        entries += list.entries.size();
+    plan.index.reserve(entries);
+    plan.weight.reserve(entries);
     plan.first.reserve(lists.size() + 1);
     plan.fused.reserve(lists.size());
+    plan.tinySum.reserve(lists.size());
+    plan.consecutive.reserve(lists.size());
     plan.first.push_back(0);
     for (const ContributorList& list : lists) {
         for (const Contributor& c : list.entries) {
@@ -161,15 +169,21 @@ struct ResamplerState {
 
     std::uint8_t* slot(std::int32_t row) { return ring.data() + std::size_t(row % capacity) * paddedBytes; }
 
-    void filterBand(const std::uint8_t* const* band, int count)
+    // `transposed`: the band already transposed for the vectorised pass, or null.
+    void filterBand(const std::uint8_t* const* band, int count, const float* transposed)
     {
         std::uint8_t* out[8];
         for (int r = 0; r < count; ++r)
             out[r] = slot(rowsIn + r);
-        if (vectorised)
-            horizontalBandAvx2(band, count, sourceWidth, columns, scratch, out);
-        else
+        if (vectorised) {
+            if (!transposed) {
+                transposeBandAvx2(band, count, sourceWidth, scratch);
+                transposed = scratch.columns.data();
+            }
+            horizontalBandAvx2(band, count, transposed, columns, scratch.results, out);
+        } else {
             horizontalBandExtended(band, count, columns, out);
+        }
         rowsIn += count;
         while (rowsOut < destination->height && lastNeeded[std::size_t(rowsOut)] < rowsIn)
             makeRow(rowsOut++);
@@ -226,22 +240,65 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
     s->capacity = std::min(sourceHeight, span + 8);
     s->rowBytes = destination.rowBytes();
     s->paddedBytes = (s->rowBytes + 31) / 32 * 32;
-    s->ring.assign(std::size_t(s->capacity) * s->paddedBytes, 0);
     s->taps.resize(std::size_t(widest));
-    s->outRow.resize(s->paddedBytes);
     state_ = std::move(s);
+}
+
+std::int64_t Resampler::memoryBytes() const
+{
+    const detail::ResamplerState& s = *state_;
+    auto planBytes = [](const detail::PassPlan& p) {
+        return std::int64_t(p.index.capacity() * sizeof(std::int32_t) + p.weight.capacity() * sizeof(float)
+                            + p.first.capacity() * sizeof(std::int32_t) + p.tinySum.capacity() * sizeof(float)
+                            + p.fused.capacity() + p.consecutive.capacity());
+    };
+    const std::int64_t ring = std::int64_t(s.capacity) * std::int64_t(s.paddedBytes);
+    // The vectorised horizontal pass transposes a band of 8 rows into floats (counted for
+    // each resampler, though resamplers fed together share one) and its results back.
+    const std::int64_t scratch = std::int64_t(s.sourceWidth) * 3 * (8 * std::int64_t(sizeof(float)) + 1)
+        + std::int64_t(s.paddedBytes) * 9;
+    return planBytes(s.columns) + planBytes(s.rows) + ring + scratch
+        + std::int64_t(s.lastNeeded.capacity() * sizeof(std::int32_t) + s.taps.capacity() * sizeof(void*));
 }
 
 Resampler::~Resampler() = default;
 
-void Resampler::pushRows(const std::uint8_t* const* rows, int count)
+void Resampler::prepareFor(int count)
 {
     detail::ResamplerState& s = *state_;
     if (count > s.sourceHeight - s.rowsIn)
         throw ResampleError("More source rows than the source height");
+    if (s.ring.empty()) {
+        s.ring.assign(std::size_t(s.capacity) * s.paddedBytes, 0);
+        s.outRow.resize(s.paddedBytes);
+    }
+}
+
+void Resampler::pushRows(const std::uint8_t* const* rows, int count)
+{
+    pushRowsToAll(std::vector<Resampler*>{this}, rows, count);
+}
+
+void Resampler::pushRowsToAll(const std::vector<Resampler*>& resamplers, const std::uint8_t* const* rows, int count)
+{
+    if (resamplers.empty())
+        return;
+    detail::ResamplerState& lead = *resamplers.front()->state_;
+    for (Resampler* r : resamplers) {
+        if (r->state_->sourceWidth != lead.sourceWidth)
+            throw ResampleError("Resamplers of different sources");
+        r->prepareFor(count);
+    }
+    const bool share = resamplers.size() > 1 && lead.vectorised;
     while (count > 0) {
         const int band = std::min(count, 8);
-        s.filterBand(rows, band);
+        const float* transposed = nullptr;
+        if (share) {
+            detail::transposeBandAvx2(rows, band, lead.sourceWidth, lead.scratch);
+            transposed = lead.scratch.columns.data();
+        }
+        for (Resampler* r : resamplers)
+            r->state_->filterBand(rows, band, transposed);
         rows += band;
         count -= band;
     }

@@ -5,6 +5,7 @@
 #include "rgb_image.h"
 
 #include <memory>
+#include <vector>
 
 namespace resizer {
 
@@ -29,10 +30,19 @@ public:
 
     // The next `count` source rows, 3 bytes per pixel.
     void pushRows(const std::uint8_t* const* rows, int count);
+    // The same rows to several resamplers of one source (different destinations): each
+    // band is read and transposed once for all of them.
+    static void pushRowsToAll(const std::vector<Resampler*>& resamplers, const std::uint8_t* const* rows, int count);
+    // Bytes this resampler holds or will take once rows arrive (weights, the ring of
+    // intermediate rows, scratch), the destination not included. The ring is only
+    // allocated with the first rows, so a job can weigh its cost before paying it.
+    std::int64_t memoryBytes() const;
     // After the last source row: every destination row has been written.
     void finish();
 
 private:
+    void prepareFor(int count);
+
     std::unique_ptr<detail::ResamplerState> state_;
 };
 

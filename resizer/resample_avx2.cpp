@@ -154,13 +154,11 @@ VECTOR_CODE inline void sumConsecutivePair(const float* columns, const Taps& ta,
 
 } // namespace
 
-VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                                    const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out)
+VECTOR_CODE void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
+                                   BandScratch& scratch)
 {
     const std::size_t sourceBytes = std::size_t(sourceWidth) * 3;
-    const std::size_t resultBytes = std::size_t(plan.size()) * 3;
     scratch.columns.resize(sourceBytes * 8);
-    scratch.results.resize(resultBytes * 8);
     float* columns = scratch.columns.data();
 
     // Rows missing from a short band read as zeros; their results are not stored.
@@ -183,8 +181,15 @@ VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
     for (; j < sourceBytes; ++j)
         for (int r = 0; r < 8; ++r)
             columns[j * 8 + std::size_t(r)] = float(in[r][j]);
+}
 
-    std::uint8_t* results = scratch.results.data();
+VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns,
+                                    const PassPlan& plan, std::vector<std::uint8_t>& resultScratch,
+                                    std::uint8_t* const* out)
+{
+    const std::size_t resultBytes = std::size_t(plan.size()) * 3;
+    resultScratch.resize(resultBytes * 8);
+    std::uint8_t* results = resultScratch.data();
     const std::int32_t* first = plan.first.data();
     const std::int32_t* index = plan.index.data();
     const float* weight = plan.weight.data();
@@ -273,6 +278,13 @@ VECTOR_CODE bool verticalRowAvx2(const std::uint8_t* const* taps, const float* w
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i + 24), toBytes(s3));
     }
     return !watched || watchClear(smallest, tinySum);
+}
+
+void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth, const PassPlan& plan,
+                        BandScratch& scratch, std::uint8_t* const* out)
+{
+    transposeBandAvx2(rows, rowCount, sourceWidth, scratch);
+    horizontalBandAvx2(rows, rowCount, scratch.columns.data(), plan, scratch.results, out);
 }
 
 } // namespace resizer::detail

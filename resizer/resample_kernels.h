@@ -61,6 +61,12 @@ struct BandScratch {
 };
 void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                         const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
+// The same in two steps, so that resamplers of one source at several sizes transpose each
+// band once: the band into scratch.columns, then one size's pass from those columns.
+void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
+                       BandScratch& scratch);
+void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns, const PassPlan& plan,
+                        std::vector<std::uint8_t>& results, std::uint8_t* const* out);
 // `bytes` rounded up to 32; every tap row must be readable that far. With watch set (a
 // list that is not fused), returns false when a sum came within tinySum of 0: the row
 // must then be made with the extended arithmetic.

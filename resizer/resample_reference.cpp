@@ -49,4 +49,32 @@ void referenceStretchImage(const RgbImage& source, RgbImage& destination, Weight
             accumulatePixel(rows[std::size_t(y)], work, x, false, destination.row(y) + std::size_t(x) * 3);
 }
 
+RgbImage referenceOrient(const RgbImage& stored, int orientation)
+{
+    const std::int32_t w = stored.width;
+    const std::int32_t h = stored.height;
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    RgbImage upright(swapped ? h : w, swapped ? w : h);
+    for (std::int32_t y = 0; y < upright.height; ++y)
+        for (std::int32_t x = 0; x < upright.width; ++x) {
+            std::int32_t sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = w - 1 - x; break;                  // mirrored left-right
+            case 3: sx = w - 1 - x; sy = h - 1 - y; break;  // half a turn
+            case 4: sy = h - 1 - y; break;                  // mirrored top-bottom
+            case 5: sx = y; sy = x; break;                  // transposed
+            case 6: sx = y; sy = h - 1 - x; break;          // quarter turn clockwise
+            case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // transversed
+            case 8: sx = w - 1 - y; sy = x; break;          // quarter turn anticlockwise
+            default: break;
+            }
+            const std::uint8_t* from = stored.row(sy) + std::size_t(sx) * 3;
+            std::uint8_t* to = upright.row(y) + std::size_t(x) * 3;
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    return upright;
+}
+
 } // namespace resizer::detail

@@ -1,13 +1,21 @@
 #include "resize_job.h"
 
-#include "atomic_file.h"
 #include "extended.h"
 #include "jpeg_io.h"
+#include "orientation.h"
+#include "output_file.h"
 #include "resample.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace resizer {
 
@@ -66,6 +74,54 @@ std::string displayName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string escapeForTerminal(std::string_view text)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        // A well-formed UTF-8 sequence (no overlong form, no surrogate, at most U+10FFFF).
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        std::uint32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
+        bool valid = length != 0 && c <= 0xF4 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = code << 6 | (next & 0x3Fu);
+        }
+        static const std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        valid = valid && code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        if (!valid) {
+            escape(c);
+            ++i;
+        } else if (code <= 0x9F) { // C1 controls
+            for (std::size_t k = 0; k < length; ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 bool fitsIn(std::int64_t width, std::int64_t height, std::int64_t maxPixels)
@@ -73,46 +129,222 @@ bool fitsIn(std::int64_t width, std::int64_t height, std::int64_t maxPixels)
     return width <= maxPixels && height <= maxPixels && width * height <= maxPixels;
 }
 
+std::int64_t roundUp(std::int64_t value, std::int64_t step)
+{
+    return (value + step - 1) / step * step;
+}
+
+constexpr int kBand = 8;
+
+// A job worked out from the header: the upright shape, each side's target and resampler,
+// and what it all costs.
+struct JobPlan {
+    int orientation = 1;
+    std::int32_t uprightWidth = 0;
+    std::int32_t uprightHeight = 0;
+    std::vector<Resized> results; // images sized, not yet allocated
+    std::vector<std::unique_ptr<Resampler>> resamplers;
+    std::int64_t bytes = 0;
+};
+
+// Fills plan.results (which must not move afterwards: the resamplers point into it).
+void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, JobPlan& plan)
+{
+    if (!fitsIn(h.width, h.height, maxPixels))
+        throw std::runtime_error("the image is too large");
+    plan.orientation = h.orientation;
+    const bool swapped = swapsSides(h.orientation);
+    plan.uprightWidth = swapped ? h.height : h.width;
+    plan.uprightHeight = swapped ? h.width : h.height;
+    plan.results.assign(sides.size(), Resized{});
+    plan.resamplers.resize(sides.size());
+
+    const std::int64_t width = h.width;
+    const std::int64_t uprightRow = std::int64_t(plan.uprightWidth) * 3;
+    std::int64_t decoding = h.coefficientBytes + h.decoderRowBytes + width * 3 * kBand + width * kBand;
+    if (h.orientation == 2)
+        decoding += width * 3 * kBand;
+    if (!streamsRows(h.orientation))
+        decoding += width * h.height * 3 + uprightRow * kBand;
+    std::int64_t results = 0;
+    std::int64_t encoder = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        Resized& r = plan.results[i];
+        r.side = sides[i];
+        try {
+            const TargetSize target = targetSize(plan.uprightWidth, plan.uprightHeight, sides[i]);
+            if (target.width < 1 || target.height < 1)
+                throw std::runtime_error("the target has no pixels");
+            // JPEG cannot hold a side above 65500 pixels.
+            if (target.width > 65500 || target.height > 65500)
+                throw std::runtime_error("the target is too large for JPEG");
+            if (!fitsIn(target.width, plan.uprightHeight, maxPixels) || !fitsIn(target.width, target.height, maxPixels))
+                throw std::runtime_error("the image is too large");
+            r.image.width = static_cast<std::int32_t>(target.width);
+            r.image.height = static_cast<std::int32_t>(target.height);
+            const ResampleFilter& lanczos3 = filterAt(FilterIndex::Lanczos3);
+            plan.resamplers[i] = std::make_unique<Resampler>(plan.uprightWidth, plan.uprightHeight, r.image,
+                                                             lanczos3.filter, lanczos3.support);
+            const std::int64_t pixels = target.width * target.height * 3;
+            decoding += plan.resamplers[i]->memoryBytes() + pixels;
+            results += pixels;
+            // A progressive result is encoded from whole-image coefficient arrays (4:2:0:
+            // 3 bytes a pixel); a sequential one a row of blocks at a time.
+            encoder = std::max(encoder, h.multipleScans
+                                            ? roundUp(target.width, 16) * roundUp(target.height, 16) * 3
+                                            : roundUp(target.width, 16) * 16 * 3 * 2 + (std::int64_t(1) << 20));
+            r.made = true;
+            any = true;
+        } catch (const std::exception& e) {
+            r.error = e.what();
+            r.image = RgbImage();
+        }
+    }
+    if (!any)
+        throw std::runtime_error(plan.results.front().error);
+    plan.bytes = std::max(decoding, results + encoder);
+}
+
 } // namespace
+
+std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels)
+{
+    JobPlan plan;
+    planJob(header, sides, maxPixels, plan);
+    return plan.bytes;
+}
+
+std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
+                                    JpegHeader& header, const ResizeLimits& limits)
+{
+    JobPlan plan;
+    RgbImage stored;
+    std::vector<std::uint8_t> band;
+    std::uint8_t* bandRows[kBand];
+    std::int32_t storedRows = 0;
+
+    std::vector<Resampler*> active;
+    auto pushAll = [&](const std::uint8_t* const* rows, int count) { Resampler::pushRowsToAll(active, rows, count); };
+    const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
+        planJob(h, sides, limits.maxPixels, plan);
+        if (plan.bytes > limits.memoryBudget)
+            throw std::runtime_error("the job needs more memory than allowed");
+        decodeLimits.maxScans = limits.maxScans;
+        // The library may take what the header says it needs, with room for its small pools.
+        decodeLimits.decoderMemory = h.coefficientBytes + h.decoderRowBytes + (std::int64_t(16) << 20);
+        for (Resized& r : plan.results)
+            if (r.made)
+                r.image.pixels.resize(std::size_t(r.image.width) * std::size_t(r.image.height) * 3);
+        for (const auto& resampler : plan.resamplers)
+            if (resampler)
+                active.push_back(resampler.get());
+        if (!streamsRows(h.orientation)) {
+            // Turning the photo needs all of it: the stored image is held whole.
+            stored = RgbImage(h.width, h.height);
+            band.resize(std::size_t(plan.uprightWidth) * 3 * kBand);
+        } else if (h.orientation == 2) {
+            band.resize(std::size_t(h.width) * 3 * kBand);
+        }
+        for (int r = 0; r < kBand; ++r)
+            bandRows[r] = band.data() + band.size() / kBand * std::size_t(r);
+    };
+    const RowConsumer consume = [&](const std::uint8_t* const* rows, int count) {
+        if (plan.orientation == 2) {
+            for (int r = 0; r < count; ++r)
+                mirrorRow(rows[r], plan.uprightWidth, bandRows[r]);
+            pushAll(bandRows, count);
+        } else if (!streamsRows(plan.orientation)) {
+            for (int r = 0; r < count; ++r, ++storedRows)
+                std::copy_n(rows[r], stored.rowBytes(), stored.row(storedRows));
+        } else {
+            pushAll(rows, count);
+        }
+    };
+    DecodeLimits decodeLimits;
+    decodeLimits.maxScans = limits.maxScans;
+    decodeJpegRows(source, header, check, consume, decodeLimits);
+    if (!streamsRows(plan.orientation)) {
+        for (std::int32_t y = 0; y < plan.uprightHeight; y += kBand) {
+            const int count = static_cast<int>(std::min<std::int32_t>(kBand, plan.uprightHeight - y));
+            uprightRows(stored, plan.orientation, y, count, bandRows);
+            pushAll(bandRows, count);
+        }
+        stored = RgbImage();
+    }
+    for (const auto& resampler : plan.resamplers)
+        if (resampler)
+            resampler->finish();
+    return std::move(plan.results);
+}
 
 std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size, std::int32_t targetSide,
                                      std::int64_t maxPixels)
 {
-    TargetSize target;
     JpegHeader header;
-    const HeaderCheck check = [&](const JpegHeader& h) {
-        target = targetSize(h.width, h.height, targetSide);
-        if (target.width < 1 || target.height < 1)
-            throw std::runtime_error("the target has no pixels");
-        // JPEG cannot hold a side above 65500 pixels.
-        if (target.width > 65500 || target.height > 65500)
-            throw std::runtime_error("the target is too large for JPEG");
-        if (!fitsIn(h.width, h.height, maxPixels) || !fitsIn(target.width, h.height, maxPixels)
-            || !fitsIn(target.width, target.height, maxPixels))
-            throw std::runtime_error("the image is too large");
-    };
-    RgbImage destination;
-    std::unique_ptr<Resampler> resampler;
-    // The source is never held whole: decoded rows go straight through the resampler.
-    decodeJpegRows(
-        data, size, header,
-        [&](const JpegHeader& h) {
-            check(h);
-            destination = RgbImage(static_cast<std::int32_t>(target.width), static_cast<std::int32_t>(target.height));
-            const ResampleFilter& lanczos3 = filterAt(FilterIndex::Lanczos3);
-            resampler = std::make_unique<Resampler>(h.width, h.height, destination, lanczos3.filter, lanczos3.support);
-        },
-        [&](const std::uint8_t* const* rows, int count) { resampler->pushRows(rows, count); });
-    resampler->finish();
-    return encodeJpeg(destination, header.multipleScans);
+    ResizeLimits limits;
+    limits.maxPixels = maxPixels;
+    std::vector<Resized> results = resizeToImages(JpegSource::memory(data, size), {targetSide}, header, limits);
+    if (!results.front().made)
+        throw std::runtime_error(results.front().error);
+    return encodeJpeg(results.front().image, header.multipleScans);
+}
+
+int openInput(const std::string& path)
+{
+    // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or a carrier.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), "cannot open '" + path + "'");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        throw std::system_error(S_ISDIR(info.st_mode) ? EISDIR : error ? error : EINVAL, std::generic_category(),
+                                "not a regular file: '" + path + "'");
+    }
+    return fd;
+}
+
+std::vector<bool> resizeJpegFile(const std::string& input,
+                                 const std::vector<std::pair<std::int32_t, std::string>>& outputs)
+{
+    std::vector<std::int32_t> sides;
+    for (const auto& output : outputs)
+        sides.push_back(output.first);
+    JpegHeader header;
+    std::vector<Resized> results;
+    {
+        const int fd = openInput(input);
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        results = resizeToImages(JpegSource::descriptor(fd), sides, header);
+    }
+    // The input is closed before any output is created: input and output may be one file.
+    std::vector<bool> written;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        bool ok = results[i].made;
+        if (ok) {
+            try {
+                OutputFile out(outputs[i].second);
+                encodeJpegTo(out.fd(), results[i].image, header.multipleScans);
+                out.commit();
+            } catch (const std::exception&) {
+                ok = false;
+            }
+        }
+        results[i].image = RgbImage(); // each result is let go once written
+        written.push_back(ok);
+    }
+    return written;
 }
 
 void resizeJpegFile(std::int32_t size, const std::string& input, const std::string& output)
 {
-    const std::string data = common::readWholeFile(input);
-    const std::vector<std::uint8_t> encoded =
-        resizeJpeg(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), size);
-    common::writeFileAtomically(output, encoded.data(), encoded.size());
+    if (!resizeJpegFile(input, {{size, output}}).front())
+        throw std::runtime_error("the result could not be written");
 }
 
 } // namespace resizer

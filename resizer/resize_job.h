@@ -1,5 +1,8 @@
 #pragma once
 
+#include "jpeg_io.h"
+#include "rgb_image.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -27,16 +30,63 @@ std::optional<std::int32_t> parseSizeArgument(std::string_view text);
 // of 24-bit samples.
 inline constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
+// Everything a job holds at once, as the header predicts it, must fit in this: the
+// decoder's coefficient arrays (multi-scan files) and row buffers, a stored image when
+// the orientation needs one, the resampler's weights and intermediate rows, the results
+// and the encoder's own arrays. A baseline photo of kMaxPixels resized to its own size
+// needs about 800 MiB.
+inline constexpr std::int64_t kMemoryBudget = std::int64_t(1) << 30;
+
+// A progressive photo has about ten scans; each scan may cost a pass over the image.
+inline constexpr int kMaxScans = 64;
+
+struct ResizeLimits {
+    std::int64_t maxPixels = kMaxPixels;
+    std::int64_t memoryBudget = kMemoryBudget;
+    int maxScans = kMaxScans;
+};
+
 // The text after the last folder separator, as the job's messages show it.
 std::string displayName(const std::string& path);
+
+// A name as a terminal may show it: control characters (C0, DEL, C1) and bytes that are
+// not UTF-8 are written as \xHH, so a name cannot retitle, recolour or clear the terminal.
+std::string escapeForTerminal(std::string_view text);
+
+// What a job predicts it will hold for these sides, from the header alone; throws when an
+// image would exceed maxPixels or a target has no pixels or is beyond JPEG.
+std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides,
+                       std::int64_t maxPixels = kMaxPixels);
+
+// One result of a job: the upright picture at one side, or why it could not be made.
+struct Resized {
+    std::int32_t side = 0;
+    RgbImage image;
+    bool made = false;
+    std::string error; // why it was not made
+};
+
+// Decodes once and resizes the upright photo to every side (Lanczos3). A side whose
+// target is impossible fails alone; a decode failure, or a job beyond the limits, throws.
+std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
+                                    JpegHeader& header, const ResizeLimits& limits = {});
 
 // Resizes a JPEG held in memory and returns the encoded result. Throws on any failure,
 // including a header that claims more than maxPixels for any image the job would hold.
 std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size, std::int32_t targetSide,
                                      std::int64_t maxPixels = kMaxPixels);
 
+// Opens a photo for reading without ever blocking (a FIFO or device would): regular
+// files only. Returns the descriptor; throws std::system_error naming the path.
+int openInput(const std::string& path);
+
 // Reads input, resizes its longer side to `size` with Lanczos3 and replaces output with
 // a JPEG of quality 90. Throws on any failure, leaving an existing output untouched.
 void resizeJpegFile(std::int32_t size, const std::string& input, const std::string& output);
+
+// The same for several sides from one decode; returns, for each output in order, whether
+// it was written. Throws when the input cannot be read or decoded, or nothing can be made.
+std::vector<bool> resizeJpegFile(const std::string& input,
+                                 const std::vector<std::pair<std::int32_t, std::string>>& outputs);
 
 } // namespace resizer

@@ -1,4 +1,5 @@
 #include "jpeg_fixtures.h"
+#include "jpeg_segments.h"
 #include "process.h"
 #include "resize_job.h"
 
@@ -392,4 +393,83 @@ TEST(BrunskJob, FolderThatRefusesFilesFails)
     const ProcessResult r = brunsk({"32", dir.file("in.jpg"), "/proc/out.jpg"});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
     EXPECT_EQ(r.status, 1);
+}
+
+TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> jpeg;
+    } cases[] = {
+        {"baseline", fixtures::makeJpeg({.width = 300, .height = 200})},
+        {"progressive", fixtures::makeJpeg({.width = 200, .height = 300, .progressive = true})},
+        {"grey", fixtures::makeJpeg({.width = 257, .height = 131, .grey = true})},
+        {"turned", fixtures::withSegment(fixtures::makeJpeg({.width = 300, .height = 200}),
+                                         fixtures::exifSegment({{0x0112, 3, 1, 6}}, false))},
+    };
+    const std::vector<std::string> sides = {"640", "160", "120", "1", "17"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.file(std::string(c.name) + ".jpg");
+        fixtures::writeFile(input, c.jpeg);
+        std::vector<std::string> args = {sides[0], input, dir.file("multi-0.jpg")};
+        for (std::size_t i = 1; i < sides.size(); ++i) {
+            args.push_back(sides[i]);
+            args.push_back(dir.file("multi-" + std::to_string(i) + ".jpg"));
+        }
+        const ProcessResult multi = brunsk(args);
+        // Size 1 has a scale of 0: that output alone fails.
+        const std::string ok = "Successfully resized " + std::string(c.name) + ".jpg.\r\n";
+        const std::string failed = "Failed to resize " + std::string(c.name) + ".jpg!\r\n";
+        EXPECT_EQ(multi.out, kBanner + ok + ok + ok + failed + ok);
+        EXPECT_EQ(multi.status, 1);
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            SCOPED_TRACE("size " + sides[i]);
+            const std::string single = dir.file("single.jpg");
+            std::filesystem::remove(single);
+            const ProcessResult r = brunsk({sides[i], input, single});
+            const std::string multiOutput = dir.file("multi-" + std::to_string(i) + ".jpg");
+            ASSERT_EQ(std::filesystem::exists(multiOutput), r.status == 0);
+            if (r.status == 0) {
+                EXPECT_EQ(fixtures::readFile(multiOutput) == fixtures::readFile(single), true) << "bytes differ";
+            }
+            std::filesystem::remove(multiOutput);
+        }
+    }
+}
+
+TEST(BrunskSeveralSizes, CountsSizesAndFailures)
+{
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 90, .height = 60}));
+    const std::string in = dir.file("in.jpg");
+    // An output without its size, or a size without its output: the wrong-count status.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"64", in, dir.file("a.jpg"), "32"}, {"64", in, dir.file("a.jpg"), "32", dir.file("b.jpg"), "16"}}) {
+        const ProcessResult r = brunsk(args);
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(r.status, 2);
+    }
+    // Any size that is not an integer stops everything before a file is read.
+    const ProcessResult bad = brunsk({"64", in, dir.file("a.jpg"), "3x", dir.file("b.jpg")});
+    EXPECT_EQ(bad.out, kBanner);
+    EXPECT_NE(bad.err.find("'3x' is not a valid integer value"), std::string::npos);
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
+    // An input that cannot be decoded fails every line.
+    const ProcessResult missing = brunsk({"64", dir.file("missing.jpg"), dir.file("a.jpg"), "32", dir.file("b.jpg")});
+    EXPECT_EQ(missing.out, kBanner + "Failed to resize missing.jpg!\r\nFailed to resize missing.jpg!\r\n");
+    EXPECT_EQ(missing.status, 1);
+    // An output that cannot be written fails alone; all succeed: status 0.
+    const ProcessResult partial = brunsk({"64", in, dir.file("no-such-folder/a.jpg"), "32", dir.file("b.jpg")});
+    EXPECT_EQ(partial.out, kBanner + "Failed to resize in.jpg!\r\nSuccessfully resized in.jpg.\r\n");
+    EXPECT_EQ(partial.status, 1);
+    const ProcessResult all = brunsk({"64", in, dir.file("a.jpg"), "32", dir.file("b.jpg"), "16", in});
+    EXPECT_EQ(all.out, kBanner + "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("a.jpg"))).width, 64);
+    EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("b.jpg"))).width, 32);
+    EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(in)).width, 16); // the input, replaced last
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"a.jpg", "b.jpg", "in.jpg"}));
 }

@@ -1,0 +1,145 @@
+#include "output_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace resizer {
+
+namespace {
+
+// The one temporary file being written, for the signal handler: a path prepared before
+// the file exists, published only while signals are held back.
+char pendingPath[PATH_MAX + 1];
+volatile std::sig_atomic_t pending = 0;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removePendingAndDie(int signal)
+{
+    if (pending)
+        ::unlink(pendingPath);
+    // Die by the signal itself, as the default action would, so the parent sees it.
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Holds the stop signals back for its lifetime, so creating or renaming the temporary file
+// and publishing its name happen as one step as far as a handler can tell.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kStopSignals)
+            sigaddset(&set, s);
+        ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+[[noreturn]] void fail(int error, const std::string& what, const std::string& path)
+{
+    throw std::system_error(error, std::generic_category(), what + " '" + path + "'");
+}
+
+mode_t newFileMode(const std::string& path)
+{
+    // The mode of the file being replaced, read from the name itself (not through a link
+    // standing there) and never with the set-id or sticky bits; else a plain create's.
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 0777;
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path) : path_(path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // A hidden name keeps the temporary out of photo and file listings. It is cut so it
+    // stays within the file system's limit even when the target's name is at it.
+    long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    if (nameMax < 16)
+        nameMax = NAME_MAX;
+    const std::size_t room = static_cast<std::size_t>(nameMax) - std::strlen("..XXXXXX");
+    temp_ = folder + "." + name.substr(0, room) + ".XXXXXX";
+    if (temp_.size() > PATH_MAX)
+        fail(ENAMETOOLONG, "cannot create", path);
+    SignalsHeld held;
+    std::memcpy(pendingPath, temp_.c_str(), temp_.size() + 1);
+    fd_ = ::mkostemp(pendingPath, O_CLOEXEC);
+    if (fd_ < 0)
+        fail(errno, "cannot create", path);
+    temp_ = pendingPath;
+    pending = 1;
+    // mkstemp creates 0600; give the file the mode a plain create would.
+    if (::fchmod(fd_, newFileMode(path)) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        ::unlink(temp_.c_str());
+        pending = 0;
+        fail(error, "cannot set the mode of", path);
+    }
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temp_.empty()) {
+        SignalsHeld held;
+        ::unlink(temp_.c_str());
+        pending = 0;
+    }
+}
+
+void OutputFile::commit()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        fail(errno, "cannot write", path_);
+    SignalsHeld held;
+    // rename replaces a link standing at the target, never what it points to.
+    if (::rename(temp_.c_str(), path_.c_str()) != 0)
+        fail(errno, "cannot replace", path_);
+    temp_.clear();
+    pending = 0;
+}
+
+void removeOutputOnSignals()
+{
+    for (int s : kStopSignals) {
+        struct sigaction current {};
+        if (::sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        for (int other : kStopSignals)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(s, &action, nullptr);
+    }
+}
+
+} // namespace resizer

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace resizer {
+
+// A result being written: a hidden temporary file in the target's folder, renamed over
+// the target once whole, so the target is only ever the old file or the whole new one.
+// Until then the temporary file is removed by the destructor, and by the handlers of
+// removeOutputOnSignals should the process be stopped.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path); // throws std::system_error
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int fd() const { return fd_; }
+    // Closes the temporary file and renames it over the target; throws std::system_error.
+    void commit();
+
+private:
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+// SIGINT, SIGTERM and SIGHUP remove the temporary file being written, then end the process
+// by the same signal. A signal the process was started ignoring stays ignored.
+void removeOutputOnSignals();
+
+} // namespace resizer

@@ -1,0 +1,400 @@
+// Inputs and circumstances meant to cost brunsk time or memory, or to catch it out: each
+// row checks the status, the console line, the time taken and the peak memory.
+#include "jpeg_fixtures.h"
+#include "jpeg_segments.h"
+#include "process.h"
+#include "resize_job.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+using fixtures::TempDir;
+
+namespace {
+
+const std::string kBanner = "Quillot JPEG Resizer CMD 0.1\r\n";
+
+enum class Console { Pipe, ClosedPipe, Terminal };
+
+struct Measured {
+    int status = -1;
+    int signal = 0;
+    long peakKiB = 0;
+    double seconds = 0;
+    std::string out;
+};
+
+// Runs brunsk through the measuring program, its standard output a pipe, a pipe nobody
+// reads, or a terminal.
+Measured runBrunsk(const std::vector<std::string>& args, Console console = Console::Pipe, long termAfterMs = -1)
+{
+    TempDir reportDir;
+    const std::string report = reportDir.file("report");
+    std::vector<std::string> argvText = {fixtures::builtProgram("brunsk_run_measured"), report};
+    if (termAfterMs >= 0) {
+        argvText.push_back("--term-after");
+        argvText.push_back(std::to_string(termAfterMs));
+    }
+    argvText.push_back(fixtures::builtProgram("brunsk"));
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int reader = -1, writer = -1;
+    if (console == Console::Terminal) {
+        if (::openpty(&reader, &writer, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        termios raw{};
+        ::tcgetattr(writer, &raw);
+        ::cfmakeraw(&raw); // bytes as written, no CR added
+        ::tcsetattr(writer, TCSANOW, &raw);
+    } else {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            throw std::runtime_error("pipe failed");
+        reader = ends[0];
+        writer = ends[1];
+        if (console == Console::ClosedPipe) {
+            ::close(reader);
+            reader = -1;
+        }
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(writer, 1);
+        if (reader >= 0)
+            ::close(reader);
+        ::close(writer);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(writer);
+    Measured m;
+    if (reader >= 0) {
+        for (;;) {
+            char buffer[4096];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                m.out.append(buffer, std::size_t(n));
+            else if (n == 0 || errno != EINTR)
+                break; // a terminal reports EIO once its last writer is gone
+        }
+        ::close(reader);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the measuring program failed";
+    std::ifstream in(report);
+    long long ms = 0;
+    in >> m.status >> m.signal >> m.peakKiB >> ms;
+    m.seconds = double(ms) / 1000.0;
+    return m;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A small progressive photo whose frame header claims 16000 x 16000, its data cut after
+// the first three scans, then the third (chroma AC, cheap) repeated 300 times.
+std::vector<std::uint8_t> scanBomb()
+{
+    const auto small = fixtures::makeJpeg({.width = 16, .height = 16, .progressive = true});
+    auto segments = fixtures::jpegSegments(small);
+    std::vector<std::uint8_t> bomb;
+    int scans = 0;
+    std::vector<std::uint8_t> third;
+    for (const auto& s : segments) {
+        if (s.marker == 0xDA && ++scans > 3)
+            break;
+        bomb.insert(bomb.end(), s.bytes.begin(), s.bytes.end());
+        if (s.marker == 0xDA && scans == 3)
+            third = s.bytes;
+    }
+    for (int i = 0; i < 300; ++i)
+        bomb.insert(bomb.end(), third.begin(), third.end());
+    bomb.push_back(0xFF);
+    bomb.push_back(0xD9);
+    fixtures::setFrameSize(bomb, 16000, 16000);
+    return bomb;
+}
+
+// A photo's header alone, up to its first scan header, claiming another size and sampling.
+std::vector<std::uint8_t> headerOnly(int width, int height, bool progressive, bool subsampled)
+{
+    const auto small = fixtures::makeJpeg({.width = 16, .height = 16, .progressive = progressive});
+    std::vector<std::uint8_t> header;
+    for (const auto& s : fixtures::jpegSegments(small)) {
+        if (s.marker == 0xDA) {
+            header.insert(header.end(), s.bytes.begin(), s.bytes.begin() + long(s.headerLength));
+            break;
+        }
+        header.insert(header.end(), s.bytes.begin(), s.bytes.end());
+    }
+    fixtures::setFrameSize(header, width, height);
+    if (!subsampled)
+        fixtures::setLumaSampling(header, 1, 1);
+    return header;
+}
+
+// A progressive 4:4:4 photo of 16384 x 16384 (2^28 pixels, within the pixel limit): its
+// coefficients alone would take 1.5 GiB.
+std::vector<std::uint8_t> hugeProgressiveHeader()
+{
+    return headerOnly(16384, 16384, true, false);
+}
+
+resizer::JpegHeader readHeader(const std::vector<std::uint8_t>& bytes)
+{
+    resizer::JpegHeader header;
+    struct Stop {};
+    try {
+        resizer::decodeJpegRows(
+            resizer::JpegSource::memory(bytes.data(), bytes.size()), header,
+            [&](const resizer::JpegHeader& h, resizer::DecodeLimits&) {
+                header = h;
+                throw Stop{};
+            },
+            [](const std::uint8_t* const*, int) {});
+    } catch (const Stop&) {
+    }
+    return header;
+}
+
+void makeSparse(const std::string& path, const std::vector<std::uint8_t>& start, off_t size)
+{
+    fixtures::writeFile(path, start);
+    if (::truncate(path.c_str(), size) != 0)
+        throw std::runtime_error("truncate failed");
+}
+
+} // namespace
+
+TEST(BrunskBadInput, BoundedTimeAndMemory)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::function<std::string()> prepare; // returns the input path
+        bool resizes;
+        double maxSeconds;
+        long maxPeakMiB;
+    } cases[] = {
+        // Refused at the second copy of the repeated scan; the first scans still walk the
+        // whole claimed image, within the memory budget.
+        {"scan bomb",
+         [&] {
+             fixtures::writeFile(dir.file("bomb.jpg"), scanBomb());
+             return dir.file("bomb.jpg");
+         },
+         false, 2.0, 1100},
+        {"huge progressive header",
+         [&] {
+             fixtures::writeFile(dir.file("huge.jpg"), hugeProgressiveHeader());
+             return dir.file("huge.jpg");
+         },
+         false, 1.0, 64},
+        {"3 GB of zeros",
+         [&] {
+             makeSparse(dir.file("zeros.jpg"), {}, off_t(3) << 30);
+             return dir.file("zeros.jpg");
+         },
+         false, 1.0, 64},
+        // What follows the image data is never read.
+        {"photo then 3 GB of zeros",
+         [&] {
+             makeSparse(dir.file("padded.jpg"), fixtures::makeJpeg({.width = 320, .height = 240}), off_t(3) << 30);
+             return dir.file("padded.jpg");
+         },
+         true, 1.0, 64},
+        // Thousands of large segments before the frame are skipped, not kept.
+        {"many large segments",
+         [&] {
+             auto photo = fixtures::makeJpeg({.width = 64, .height = 48});
+             std::vector<std::uint8_t> segment(65535 + 2, 'x');
+             segment[0] = 0xFF;
+             segment[1] = 0xE1; // APP1, not Exif
+             segment[2] = segment[3] = 0xFF;
+             std::vector<std::uint8_t> file(photo.begin(), photo.begin() + 2);
+             for (int i = 0; i < 2000; ++i)
+                 file.insert(file.end(), segment.begin(), segment.end());
+             file.insert(file.end(), photo.begin() + 2, photo.end());
+             fixtures::writeFile(dir.file("segments.jpg"), file);
+             return dir.file("segments.jpg");
+         },
+         true, 2.0, 64},
+        {"FIFO",
+         [&] {
+             ::mkfifo(dir.file("fifo.jpg").c_str(), 0600);
+             return dir.file("fifo.jpg");
+         },
+         false, 1.0, 64},
+        {"character device", [] { return std::string("/dev/zero"); }, false, 1.0, 64},
+        {"folder",
+         [&] {
+             std::filesystem::create_directory(dir.file("folder.jpg"));
+             return dir.file("folder.jpg");
+         },
+         false, 1.0, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = c.prepare();
+        std::filesystem::remove(dir.file("out.jpg"));
+        const Measured m = runBrunsk({"120", input, dir.file("out.jpg")});
+        const std::string name = resizer::displayName(input);
+        EXPECT_EQ(m.out, kBanner + (c.resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
+        EXPECT_EQ(m.status, c.resizes ? 0 : 1);
+        EXPECT_LT(m.seconds, c.maxSeconds);
+        EXPECT_LT(m.peakKiB, c.maxPeakMiB * 1024);
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), c.resizes);
+        std::filesystem::remove(input);
+    }
+}
+
+TEST(BrunskBadInput, UnreadConsoleDoesNotChangeTheOutcome)
+{
+    // Nobody reads standard output: writing the lines fails (EPIPE), the job goes on.
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 200, .height = 100}));
+    const Measured ok = runBrunsk({"50", dir.file("in.jpg"), dir.file("out.jpg")}, Console::ClosedPipe);
+    EXPECT_EQ(ok.signal, 0);
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("out.jpg"))).width, 50);
+    const Measured failed = runBrunsk({"50", dir.file("missing.jpg"), dir.file("out2.jpg")}, Console::ClosedPipe);
+    EXPECT_EQ(failed.signal, 0);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_LT(ok.seconds + failed.seconds, 2.0);
+    EXPECT_LT(std::max(ok.peakKiB, failed.peakKiB), 64 * 1024);
+}
+
+TEST(BrunskBadInput, StoppedWhileWritingLeavesNoTemporaryFile)
+{
+    // A job long enough to stop at many points, most of them while the result is being
+    // encoded and written: it dies by SIGTERM or finishes; no temporary file is left, and
+    // the output is either absent or whole.
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 800, .height = 600, .quality = 95}));
+    const Measured whole = runBrunsk({"4000", dir.file("in.jpg"), dir.file("whole.jpg")});
+    ASSERT_EQ(whole.status, 0);
+    const auto expected = fixtures::readFile(dir.file("whole.jpg"));
+    const long span = std::max(20L, long(whole.seconds * 1000));
+    int stopped = 0;
+    for (int step = 1; step <= 12; ++step) {
+        const long after = span * step / 12;
+        SCOPED_TRACE("SIGTERM after " + std::to_string(after) + " ms of " + std::to_string(span));
+        std::filesystem::remove(dir.file("out.jpg"));
+        const Measured m = runBrunsk({"4000", dir.file("in.jpg"), dir.file("out.jpg")}, Console::Pipe, after);
+        if (m.signal == SIGTERM) {
+            ++stopped;
+        } else {
+            EXPECT_EQ(m.status, 0);
+        }
+        // Stopped after the rename (while printing its line), the job has its output.
+        if (m.signal != SIGTERM || std::filesystem::exists(dir.file("out.jpg"))) {
+            EXPECT_EQ(fixtures::readFile(dir.file("out.jpg")), expected);
+        }
+        EXPECT_EQ(folderEntries(dir.path()),
+                  std::filesystem::exists(dir.file("out.jpg"))
+                      ? (std::vector<std::string>{"in.jpg", "out.jpg", "whole.jpg"})
+                      : (std::vector<std::string>{"in.jpg", "whole.jpg"}));
+    }
+    EXPECT_GT(stopped, 0);
+}
+
+TEST(BrunskBadInput, NamesReachATerminalEscaped)
+{
+    TempDir dir;
+    // A name that would retitle the terminal, then turn its text red.
+    const std::string name = "vue\x1b]0;pwned\x07 \x1b[31mrouge.jpg";
+    fixtures::writeFile(dir.file(name), fixtures::makeJpeg({}));
+    const Measured onTerminal = runBrunsk({"32", dir.file(name), dir.file("out.jpg")}, Console::Terminal);
+    EXPECT_EQ(onTerminal.out, kBanner + "Successfully resized vue\\x1b]0;pwned\\x07 \\x1b[31mrouge.jpg.\r\n");
+    EXPECT_EQ(onTerminal.status, 0);
+    const Measured failed = runBrunsk({"32", dir.file("\x1b[2J.jpg"), dir.file("out.jpg")}, Console::Terminal);
+    EXPECT_EQ(failed.out, kBanner + "Failed to resize \\x1b[2J.jpg!\r\n");
+    // Elsewhere (varnook reads a pipe) the bytes pass unchanged.
+    const Measured onPipe = runBrunsk({"32", dir.file(name), dir.file("out.jpg")}, Console::Pipe);
+    EXPECT_EQ(onPipe.out, kBanner + "Successfully resized " + name + ".\r\n");
+    EXPECT_LT(onTerminal.seconds + failed.seconds + onPipe.seconds, 3.0);
+    EXPECT_LT(std::max({onTerminal.peakKiB, failed.peakKiB, onPipe.peakKiB}), 64 * 1024);
+}
+
+TEST(TerminalEscapes, ControlsAndBrokenUtf8Only)
+{
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"photo.jpg", "photo.jpg"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.jpg", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.jpg"},
+        {"a\x1b[31Mb", "a\\x1b[31Mb"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xC2\x9B" "31m", "c1 \\xc2\\x9b31m"},    // CSI as a UTF-8 C1 control
+        {"raw \x9B" "31m", "raw \\x9b31m"},            // CSI as a lone byte
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},              // U+00A0 is printable
+        {"latin1 \xE9t\xE9", "latin1 \\xe9t\\xe9"},     // not UTF-8
+        {"overlong \xC0\xAF", "overlong \\xc0\\xaf"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xed\\xa0\\x80"},
+        {"cut \xE2\x82", "cut \\xe2\\x82"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resizer::escapeForTerminal(c.text), c.expected) << c.expected;
+}
+
+TEST(BrunskBadInput, MemoryBudgetAdmitsEveryPhotoOfThePixelLimit)
+{
+    // The largest photos the pixel limit admits (2^28 pixels), with the job's estimate of
+    // what each holds at once against the budget.
+    constexpr std::int64_t MiB = 1 << 20;
+    struct Case {
+        const char* name;
+        int width, height;
+        bool progressive, subsampled;
+        std::int32_t side;
+        bool fits;
+    } cases[] = {
+        {"baseline 4:2:0 at 640", 16384, 16384, false, true, 640, true},
+        {"baseline 4:4:4 at 640", 16384, 16384, false, false, 640, true},
+        {"baseline 4:2:0 at its own size", 16384, 16384, false, true, 16384, true},
+        {"baseline 4:2:0, wide, at its own size", 65500, 4098, false, true, 65500, true},
+        {"progressive 4:2:0 at 640", 16384, 16384, true, true, 640, true},
+        {"progressive 4:2:0, 100 MP, at its own size", 12000, 8000, true, true, 12000, true},
+        {"progressive 4:4:4 at 640", 16384, 16384, true, false, 640, false},
+        {"progressive 4:4:4, 150 MP, at 640", 15000, 10000, true, false, 640, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const resizer::JpegHeader header = readHeader(headerOnly(c.width, c.height, c.progressive, c.subsampled));
+        ASSERT_EQ(header.width, c.width);
+        EXPECT_EQ(header.multipleScans, c.progressive);
+        const std::int64_t bytes = resizer::jobMemory(header, {c.side});
+        EXPECT_EQ(bytes <= resizer::kMemoryBudget, c.fits) << bytes / MiB << " MiB";
+        // The estimate counts at least the samples and coefficients it must hold.
+        EXPECT_GE(bytes, header.coefficientBytes);
+    }
+}
