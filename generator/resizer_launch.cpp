@@ -15,6 +15,17 @@ std::string resizerCommandLine(const std::string& programFolder, const ResizerJo
         + " " + "\"" + job.output + "\"";
 }
 
+std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::string line = program;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        // The sizes stand at 0, 3, 5...; the paths between them.
+        const bool size = i == 0 || (i >= 3 && i % 2 == 1);
+        line += size ? " " + arguments[i] : " \"" + arguments[i] + "\"";
+    }
+    return line;
+}
+
 void launchResizerJob(ProcessLauncher& launcher, const std::string& programFolder, const ResizerJob& job)
 {
     LaunchRequest request;
@@ -31,6 +42,17 @@ const LaunchPlaceRow& launchPlace(LaunchPlace place)
             return row;
     }
     return kLaunchPlaces[0]; // unreachable: every place has its row
+}
+
+std::vector<PictureKind> pictureKinds(PageFormat format)
+{
+    std::vector<PictureKind> kinds;
+    if (format != PageFormat::frames)
+        kinds.push_back({kThumbnailSize, kMiniFolder});
+    if (format != PageFormat::noFrames)
+        kinds.push_back({kChoiceThumbnailSize, kMiniaFolder});
+    kinds.push_back({kPhotoCopySize, kJpegFolder});
+    return kinds;
 }
 
 std::uintmax_t sourceFileSize(const std::string& path)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "album_layout.h"
+#include "album_settings.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace generator {
 
@@ -21,6 +23,8 @@ struct ResizerJob {
 // It is the text that status lines and logs show; the process itself gets an argument
 // vector, so no character of a path is ever interpreted.
 std::string resizerCommandLine(const std::string& programFolder, const ResizerJob& job);
+// The same text for any argument vector: sizes bare, paths quoted.
+std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments);
 
 // Starts the resizer in programFolder for the job and returns at once; GenerationError
 // when it cannot be started.
@@ -53,6 +57,16 @@ inline constexpr LaunchPlaceRow kLaunchPlaces[] = {
 };
 
 const LaunchPlaceRow& launchPlace(LaunchPlace place);
+
+// A kind of picture an album holds: its longer side and its folder.
+struct PictureKind {
+    int size;
+    const char* subFolder;
+};
+
+// The pictures an album of this format holds of each photo, in the order its pages first
+// need them.
+std::vector<PictureKind> pictureKinds(PageFormat format);
 
 // The length of the source photo; GenerationError naming it when it cannot be read.
 std::uintmax_t sourceFileSize(const std::string& path);

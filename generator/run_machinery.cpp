@@ -132,6 +132,52 @@ private:
     double scale_;
 };
 
+// One job per photo makes every picture the album needs of it, from one decode, in the
+// order the pages first need them. The first writer to launch (it walks every photo before
+// the next writer starts) starts the photo's job; the later launch places of the photo
+// start nothing, their picture is on its way.
+class OneJobPerPhoto final : public ProcessLauncher {
+public:
+    OneJobPerPhoto(ProcessLauncher& launcher, const AlbumSettings& settings)
+        : launcher_(launcher), webFolder_(settings.webFolder), kinds_(pictureKinds(settings.pageFormat))
+    {
+    }
+
+    void launch(const LaunchRequest& request) override
+    {
+        const std::filesystem::path output(request.arguments.at(2));
+        const std::string folder = output.parent_path().string();
+        if (firstFolder_.empty()) {
+            firstFolder_ = folder;
+            // The run makes the later writers' folders only when it reaches them; their
+            // pictures are made now. (Links in their place were refused before.)
+            for (const PictureKind& kind : kinds_) {
+                std::error_code ignored; // a folder that cannot be made fails its pictures, named
+                std::filesystem::create_directory(webFolder_ + kind.subFolder, ignored);
+            }
+        }
+        if (folder != firstFolder_)
+            return;
+        LaunchRequest job = request;
+        job.arguments = {};
+        for (const PictureKind& kind : kinds_) {
+            const std::string picture = albumSubFolder(webFolder_, kind.subFolder) + output.filename().string();
+            if (job.arguments.empty())
+                job.arguments = {std::to_string(kind.size), request.arguments.at(1), picture};
+            else
+                job.arguments.insert(job.arguments.end(), {std::to_string(kind.size), picture});
+        }
+        job.commandLine = resizerCommandLine(job.program, job.arguments);
+        launcher_.launch(job);
+    }
+
+private:
+    ProcessLauncher& launcher_;
+    std::string webFolder_;
+    std::vector<PictureKind> kinds_;
+    std::string firstFolder_;
+};
+
 // Starts only the jobs whose pictures are not up to date, and records the pictures made.
 class RecordedJobs final : public ProcessLauncher {
 public:
@@ -144,25 +190,39 @@ public:
     {
     }
 
+    // Pictures up to date are left out of the job; a job left with none is not started.
     void launch(const LaunchRequest& request) override
     {
-        const std::vector<std::string> outputs = resizerOutputs(request.arguments);
         const std::string& photo = request.arguments.at(1);
-        bool upToDate = !outputs.empty();
-        for (std::size_t i = 0; i < outputs.size() && upToDate; ++i)
-            upToDate = old_.upToDate(webFolder_, outputs[i], photo, sizeAt(request.arguments, i));
-        if (upToDate) {
-            for (const std::string& output : outputs)
+        LaunchRequest stale = request;
+        stale.arguments = {};
+        std::vector<std::string> upToDate;
+        // size, input, output, then further size/output pairs
+        for (std::size_t outputAt = 2; outputAt < request.arguments.size(); outputAt += 2) {
+            const std::size_t sizeAt = outputAt == 2 ? 0 : outputAt - 1;
+            const std::string& size = request.arguments[sizeAt];
+            const std::string& output = request.arguments[outputAt];
+            if (old_.upToDate(webFolder_, output, photo, sizeOf(size))) {
                 made_.keep(webFolder_, output, old_);
-            skipped_(outputs);
-            return;
-        }
-        for (std::size_t i = 0; i < outputs.size(); ++i) {
+                upToDate.push_back(output);
+                continue;
+            }
             PictureSource source;
-            if (photoSource(photo, sizeAt(request.arguments, i), source))
-                pending_[outputs[i]] = source;
+            if (photoSource(photo, sizeOf(size), source))
+                pending_[output] = source;
+            if (stale.arguments.empty())
+                stale.arguments = {size, photo, output};
+            else
+                stale.arguments.insert(stale.arguments.end(), {size, output});
         }
-        launcher_.launch(request);
+        if (!upToDate.empty())
+            skipped_(upToDate);
+        if (stale.arguments.empty())
+            return;
+        if (stale.arguments.size() != request.arguments.size())
+            stale.commandLine = resizerCommandLine(stale.program, stale.arguments);
+
+        launcher_.launch(stale);
     }
 
     void jobEnded(const SpawnLauncher::Job& job)
@@ -187,10 +247,10 @@ public:
     }
 
 private:
-    static int sizeAt(const std::vector<std::string>& arguments, std::size_t output)
+    static int sizeOf(const std::string& text)
     {
         try {
-            return std::stoi(arguments.at(output * 2 + (output == 0 ? 0 : 1)));
+            return std::stoi(text);
         } catch (const std::exception&) {
             return 0;
         }
@@ -241,8 +301,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     NoPausePacing noPause;
     LaunchPacing& pacing = clock ? static_cast<LaunchPacing&>(clockPacing) : noPause;
 
-    // Jobs go through the record (up-to-date pictures are skipped), then get their time
-    // limit, then go to the pool (or to a stand-in).
+    // Launches are grouped by photo, lose the pictures the record shows up to date, get
+    // their time limit, then go to the pool (or to a stand-in).
     PictureCheck pictures;
     const int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
     int finished = 0;
@@ -251,13 +311,15 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     const auto jobEnded = [&](const SpawnLauncher::Job& job) {
         recorded->jobEnded(job);
         pictures.jobEnded(job);
-        host.setFinished(++finished, totalJobs);
+        finished += static_cast<int>(resizerOutputs(job.arguments).size());
+        host.setFinished(finished, totalJobs);
     };
     const auto skipped = [&](const std::vector<std::string>& outputs) {
         for (const std::string& output : outputs)
             pictures.checkPicture(output);
         upToDate += static_cast<int>(outputs.size());
-        host.setFinished(++finished, totalJobs);
+        finished += static_cast<int>(outputs.size());
+        host.setFinished(finished, totalJobs);
     };
     spawner.onJobEnded = jobEnded;
     TimedJobs timedPool(pool, setup.jobTimeScale);
@@ -267,9 +329,13 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     recorded.emplace(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, settings.webFolder,
                      setup.remakeAll, skipped);
 
+    // Paced by the clock, every picture keeps a launch of its own.
+    OneJobPerPhoto grouped(*recorded, settings);
+    ProcessLauncher& launcher = clock ? static_cast<ProcessLauncher&>(*recorded) : grouped;
+
     RunOutcome outcome;
     try {
-        GenerationRun(settings, runHost, {fragments, *recorded, pacing});
+        GenerationRun(settings, runHost, {fragments, launcher, pacing});
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const std::exception& error) {

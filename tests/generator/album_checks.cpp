@@ -1,5 +1,7 @@
 #include "album_checks.h"
 
+#include "picture_record.h"
+
 #include "process.h"
 
 #include <algorithm>
@@ -126,6 +128,11 @@ std::vector<std::string> unwholeFiles(const std::string& web, const std::string&
         const std::string leaf = fs::path(name).filename().string();
         if (endsWith(name, "/"))
             continue;
+        if (name == generator::kPictureRecordFile) {
+            if (readBytes(web + "/" + name).rfind("varnook-images ", 0) != 0)
+                problems.push_back(name + ": not a picture record");
+            continue;
+        }
         if (!leaf.empty() && leaf.front() == '.') {
             problems.push_back(name + ": temporary file left behind");
             continue;

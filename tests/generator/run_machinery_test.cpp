@@ -77,7 +77,7 @@ TEST(RunMachinery, JobPastItsTimeLimitIsEndedAndNamed)
     const RunOutcome outcome = makeAlbum(album.settings, host, album.fragments, setup);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
     EXPECT_EQ(outcome.ending, RunOutcome::Ending::incomplete);
-    ASSERT_EQ(outcome.problems.size(), 4u); // two jobs, each ended and its picture missing
+    ASSERT_EQ(outcome.problems.size(), 3u); // the photo's one job ended, its two pictures missing
     EXPECT_TRUE(contains(outcome.problems[0], "réduction arrêtée, trop longue : ")) << outcome.problems[0];
     for (const pid_t pid : notedPids(album))
         EXPECT_FALSE(stillRunning(pid)) << pid;

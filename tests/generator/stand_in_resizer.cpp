@@ -1,18 +1,18 @@
 // Stands in for the resizer where a test launches thousands of jobs: it copies the input to
-// the output, a whole JPEG where the pages expect one.
+// each output (brunsk SIZE IN OUT [SIZE OUT]...), a whole JPEG where the pages expect one.
 #include <cstdio>
 
-int main(int argc, char** argv)
+namespace {
+
+bool copy(const char* from, const char* to)
 {
-    if (argc != 4)
-        return 2;
-    std::FILE* in = std::fopen(argv[2], "rb");
+    std::FILE* in = std::fopen(from, "rb");
     if (!in)
-        return 1;
-    std::FILE* out = std::fopen(argv[3], "wb");
+        return false;
+    std::FILE* out = std::fopen(to, "wb");
     if (!out) {
         std::fclose(in);
-        return 1;
+        return false;
     }
     char buffer[1 << 14];
     bool good = true;
@@ -20,5 +20,17 @@ int main(int argc, char** argv)
         good = good && std::fwrite(buffer, 1, n, out) == n;
     good = !std::ferror(in) && good;
     std::fclose(in);
-    return std::fclose(out) == 0 && good ? 0 : 1;
+    return std::fclose(out) == 0 && good;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc % 2 != 0)
+        return 2;
+    bool good = copy(argv[2], argv[3]);
+    for (int i = 5; i < argc; i += 2)
+        good = copy(argv[2], argv[i]) && good;
+    return good ? 0 : 1;
 }

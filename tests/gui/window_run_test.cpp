@@ -6,6 +6,7 @@
 #include "main_window.h"
 
 #include "generation_run.h"
+#include "picture_record.h"
 #include "process_launcher.h"
 
 #include "jpeg_fixtures.h"
@@ -227,6 +228,8 @@ void WindowRunTest::runMatchesTheHeadlessRun()
     QCOMPARE(made.size(), expected.size());
     for (const auto& [name, path] : expected) {
         QVERIFY2(made.count(name), name.c_str());
+        if (name == generator::kPictureRecordFile)
+            continue; // notes the times its pictures were written
         QVERIFY2(readAll(made.at(name)) == readAll(path), name.c_str());
     }
 }
@@ -240,12 +243,13 @@ void WindowRunTest::windowAnswersDuringARun()
     std::unique_ptr<gui::MainWindow> window = openWindow(options);
     QWidget* check5 = control(window.get(), QStringLiteral("Check5"));
     QWidget* check3 = control(window.get(), QStringLiteral("Check3"));
+    QTest::mouseClick(control(window.get(), QStringLiteral("Option1(1)")), Qt::LeftButton); // no frames
 
-    // While the second photo's copy is being made, the user ticks the original's link,
+    // While the second photo's pictures are being made, the user ticks the original's link,
     // and clears the capital names, which only a new run may change: the photos that
     // follow are linked from pages already written under their capital names.
     launcher.onLaunch = [&](const generator::LaunchRequest& request) {
-        if (request.arguments.at(0) == "640" && request.arguments.at(2).find("PHOTO2.JPG") != std::string::npos) {
+        if (request.arguments.at(2).find("PHOTO2.JPG") != std::string::npos) {
             clickLater(check5, 0);
             clickLater(check3, 0);
             QTest::qWait(50); // the job takes a while; the window answers meanwhile
@@ -259,11 +263,12 @@ void WindowRunTest::windowAnswersDuringARun()
 
     QVERIFY(busySeen);
     QVERIFY(!static_cast<QAbstractButton*>(check3)->isChecked());
-    QCOMPARE(launcher.launches.size(), std::size_t(8));
+    QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
+    const std::string thumbnails = readAll(web_ + "/page01.html");
     for (int photo = 1; photo <= 4; ++photo) {
-        const std::string page = readAll(web_ + "/jpeg/PHOTO" + std::to_string(photo) + ".html");
-        QVERIFY(!page.empty());
-        QCOMPARE(page.find("Originale (FTP)") != std::string::npos, photo > 2);
+        const std::string link = "PHOTO" + std::to_string(photo) + ".JPG\">Originale (FTP)";
+        QCOMPARE(thumbnails.find(link) != std::string::npos, photo > 2);
+        QVERIFY(!readAll(web_ + "/jpeg/PHOTO" + std::to_string(photo) + ".html").empty());
     }
 }
 
@@ -298,7 +303,7 @@ void WindowRunTest::startButtonStaysOffDuringARun()
     QTest::mouseClick(command5, Qt::LeftButton);
     QCOMPARE(window->photoFolder(), q(other) + "/");
     QVERIFY(!startEnabledMidRun);
-    QCOMPARE(launcher.launches.size(), std::size_t(4));
+    QCOMPARE(launcher.launches.size(), std::size_t(2)); // one job a photo
     for (const auto& request : launcher.launches)
         QVERIFY2(request.arguments.at(1).rfind(photos_ + "/", 0) == 0, request.arguments.at(1).c_str());
     QVERIFY(command5->isEnabled());
