@@ -48,7 +48,7 @@ public:
         const AlbumSettings& s = run_.settings;
         const std::string listed = s.photoFiles[photo];
         const std::string adjusted = adjustedName(listed, s.upperCaseName, s.upperCaseExtension);
-        const std::string page = photoPageName(adjusted);
+        const std::string page = photoPageOf(s, photo);
         text += f_.ChoiceCellOpen + nameForUrl(page) + f_.ChoiceImageOpen + "minia/" + nameForUrl(adjusted)
             + f_.ChoiceCellClose;
         run_.host.setStatus("création photo du cadre choix " + adjusted);

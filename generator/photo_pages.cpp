@@ -41,7 +41,7 @@ void g_photo(RunContext& run)
         const std::string adjusted = adjustedName(listed, s.upperCaseName, s.upperCaseExtension);
         const std::string originalLink = photoFtpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)");
         const std::string highResLink = photoFtpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)");
-        const std::string path = albumSubFolder(s.webFolder, kJpegFolder) + photoPageName(adjusted);
+        const std::string path = albumSubFolder(s.webFolder, kJpegFolder) + photoPageOf(s, photo);
         run.host.yield();
         const std::string shown = nameForText(adjusted);
         writeAlbumPage(run, path,

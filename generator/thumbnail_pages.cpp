@@ -135,7 +135,7 @@ private:
         const AlbumSettings& s = run_.settings;
         const std::string listed = s.photoFiles[photoIndex_];
         const std::string adjusted = adjustedName(listed, s.upperCaseName, s.upperCaseExtension);
-        const std::string page = photoPageName(adjusted);
+        const std::string page = photoPageOf(s, photoIndex_);
         const std::string originalLink = cellFtpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)", form);
         const std::string highResLink = cellFtpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)", form);
         text += f_.ThumbCellOpen + nameForUrl(page) + f_.ThumbImageOpen + "mini/" + nameForUrl(adjusted)

@@ -1,3 +1,4 @@
+#include "album_checks.h"
 #include "album_fixture.h"
 #include "generation_error.h"
 #include "utf8.h"
@@ -263,6 +264,72 @@ std::string failingRun(album_testing::Album& album)
     }
     ADD_FAILURE() << "the run did not fail";
     return {};
+}
+
+// Links between pages that lead nowhere (the recording launcher makes no pictures).
+std::vector<std::string> brokenPageLinks(const std::string& web)
+{
+    std::vector<std::string> broken;
+    for (const std::string& link : album_checks::brokenLinks(web)) {
+        if (link.find(".html", link.find(" -> ")) != std::string::npos)
+            broken.push_back(link);
+    }
+    return broken;
+}
+
+TEST(GenerationRun, PhotosThatWouldShareAPageEachGetTheirOwn)
+{
+    album_testing::Album album;
+    for (const char* name : {"2023.07.14 plage.jpg", "2023.07.15 ville.jpg", "2024.jpg", "vue.mer.jpg"})
+        album.addPhoto(name);
+    album.settings.pageFormat = PageFormat::both;
+    album.run();
+    const std::vector<std::string> files = album.files();
+    for (const char* page : {"jpeg/2023.07.14 PLAGE.html", "jpeg/2023.07.15 VILLE.html", "jpeg/2024.html",
+                             "jpeg/VUE.html"})
+        EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) { return f.rfind("jpeg/", 0) == 0 && f.find(".html") != f.npos; }),
+              4);
+    EXPECT_NE(album.page("jpeg/2023.07.15 VILLE.html").find("<title>2023.07.15 VILLE.JPG</title>"), std::string::npos);
+    EXPECT_NE(album.page("page01.html").find("href=\"jpeg/2023.07.14 PLAGE.html \""), std::string::npos);
+    EXPECT_NE(album.page("framec00.html").find("href=\"jpeg/2023.07.15 VILLE.html\""), std::string::npos);
+    EXPECT_NE(album.page("framep.html").find("src=\"jpeg/2023.07.14 PLAGE.html\""), std::string::npos);
+    EXPECT_EQ(brokenPageLinks(album.web), std::vector<std::string>{});
+}
+
+TEST(GenerationRun, PageNamesHoldWhenTheCaseFlagsChangeDuringTheRun)
+{
+    album_testing::Album album;
+    for (const char* name : {"a.b.jpg", "a.c.jpg", "d.jpg"})
+        album.addPhoto(name);
+    album.settings.pageFormat = PageFormat::both;
+    int photosSeen = 0;
+    album.host.onRefresh = [&](AlbumSettings& settings) {
+        if (++photosSeen == 4)
+            settings.upperCaseName = false;
+    };
+    album.run();
+    EXPECT_EQ(brokenPageLinks(album.web), std::vector<std::string>{});
+    const std::vector<std::string> files = album.files();
+    for (const char* page : {"jpeg/A.B.html", "jpeg/A.C.html", "jpeg/D.html"})
+        EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
+}
+
+TEST(GenerationRunFailures, PhotosThatWouldShareAnImageWriteNothing)
+{
+    album_testing::Album album;
+    for (const char* name : {"B.jpg", "a.jpg", "b.jpg"})
+        album.addPhoto(name);
+    album.settings.pageFormat = PageFormat::both;
+    album.logEverything();
+    const std::string message = failingRun(album);
+    EXPECT_NE(message.find("« B.jpg » et « b.jpg » donneraient la même image « B.JPG »"), std::string::npos) << message;
+    EXPECT_NE(message.find("Renommez la photo « b.jpg »"), std::string::npos) << message;
+    EXPECT_TRUE(album.files().empty());
+    EXPECT_TRUE(album.launcher.launches.empty());
+    // Refused before the title is asked for.
+    EXPECT_EQ(std::count(album.host.events.begin(), album.host.events.end(), "title"), 0);
 }
 
 TEST(GenerationRunFailures, MissingBackgroundDataFileEndsTheRunBeforeAnyPage)

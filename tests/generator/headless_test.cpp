@@ -195,6 +195,19 @@ TEST_F(HeadlessRun, JpegThatTheResizerCannotReadIsListedAndExitsWithOne)
     EXPECT_TRUE(contains(result.out, "patientez encore tant que des taches  \"brunsk\" sont actives \n")) << result.out;
 }
 
+TEST_F(HeadlessRun, PhotosEqualButForCaseEndTheRunWithOneWritingNothing)
+{
+    addPhoto("B.jpg");
+    addPhoto("b.jpg");
+    addPhoto("vue.jpg");
+    const fixtures::ProcessResult result = varnook({"--photos", photos, "--web", web, "--format", "both"});
+    EXPECT_EQ(result.status, 1);
+    // In list order: small letters first.
+    EXPECT_TRUE(contains(result.err, "« b.jpg » et « B.jpg » donneraient la même image « B.JPG »")) << result.err;
+    EXPECT_TRUE(contains(result.err, "Renommez la photo « B.jpg »")) << result.err;
+    EXPECT_FALSE(fs::exists(web));
+}
+
 TEST_F(HeadlessRun, MissingDataFileEndsTheRunWithOne)
 {
     // An installation without back.don: the programs alone in a folder.
@@ -247,7 +260,7 @@ TEST_F(HeadlessRun, EndToEndEveryImageAndLinkResolvesInTheBrowser)
     fs::remove(web + "/jpeg/ZZ.html");
     const std::vector<std::string> broken = withPrefix(browseAlbum(dir, "album"), "BROKEN ");
     for (const char* expected : {"page01.html -> img  mini/GRANDE.JPG", "page01.html -> a jpeg/ZZ.html ",
-                                 "framec00.html -> a jpeg/ZZ.html"})
+                                 "framec01.html -> a jpeg/ZZ.html"}) // French order: ZZ comes last
         EXPECT_NE(std::find(broken.begin(), broken.end(), expected), broken.end())
             << expected << " not in " << testing::PrintToString(broken);
 }
