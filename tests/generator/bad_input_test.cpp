@@ -6,6 +6,7 @@
 #include "album_fixture.h"
 #include "generation_error.h"
 #include "jpeg_fixtures.h"
+#include "loopback_server.h"
 #include "photo_names.h"
 #include "process.h"
 
@@ -203,6 +204,16 @@ void checkNames(const RunFolders& run, const Outcome& outcome)
               static_cast<long>(std::size(kNames)))
         << testing::PrintToString(lines);
     EXPECT_EQ(album_checks::withPrefix(lines, "DONE ").size(), 1u) << testing::PrintToString(lines);
+
+    // The same pages from a host that labels them UTF-8: the same links reach the same files.
+    LoopbackServer host(run.dir.path());
+    const std::vector<std::string> served = album_checks::browseAlbum(run.dir, "album", host.origin());
+    for (const std::string& broken : album_checks::withPrefix(served, "BROKEN "))
+        ADD_FAILURE() << "broken over HTTP: " << broken;
+    EXPECT_EQ(album_checks::withPrefix(served, "PAGE "), pages);
+    EXPECT_EQ(album_checks::withPrefix(served, "TEXT "), album_checks::withPrefix(lines, "TEXT "));
+    for (const std::string& text : album_checks::withPrefix(served, "TEXT "))
+        EXPECT_FALSE(contains(text, "\xEF\xBF\xBD")) << text;
 }
 
 // Photos of 254 and 253 bytes, whose pages take 255 and 254: as much as a name may hold.
