@@ -203,8 +203,9 @@ std::vector<std::string> planPhotoPages(const AlbumSettings& settings)
     for (const std::string& name : listed)
         images.push_back(adjustedName(name, settings.upperCaseName, settings.upperCaseExtension));
 
-    // The names are equal but for case under every setting of the flags at once, or under
-    // none: checking all four keeps a flag changed during the run from making a clash.
+    // Images are named again at every photo, with the case boxes as they are then: a clash
+    // under any setting of the boxes is refused, so a box changed during the run cannot
+    // make one the check did not see.
     SharedNames sameImage(listed);
     for (const bool upperName : {true, false}) {
         for (const bool upperExtension : {true, false})

@@ -120,6 +120,9 @@ TEST(PhotoPagePlan, PhotosThatWouldShareAnImageAreRefusedNamingThem)
          {"« été.JPG », « ÉTÉ.jpg » et « Été.Jpg » donneraient la même image « ÉTÉ.JPG » ; « x.jpg » et « X.JPG » "
           "donneraient la même image « X.JPG ». Renommez les photos « ÉTÉ.jpg », « Été.Jpg » et « X.JPG » en "
           "changeant"}},
+        // Apart with capitals, together with small letters (ẞ -> ß): a box unticked during the
+        // run would make them clash, so they are refused from the start.
+        {{"ß.jpg", "ẞ.jpg"}, true, {"« ß.jpg » et « ẞ.jpg » donneraient la même image"}},
         // Names without an extension can still meet a photo's page.
         {{"a", "a.jpg"}, true, {"« a » et « a.jpg » donneraient la même page « A.html ». Renommez la photo « a.jpg », "}},
         {{"1.jpg", "1.JPG", "2.jpg", "2.JPG", "3.jpg", "3.JPG", "4.jpg", "4.JPG", "5.jpg", "5.JPG", "6.jpg", "6.JPG",
