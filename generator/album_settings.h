@@ -36,6 +36,10 @@ struct AlbumSettings {
     bool linkHighRes = false;
     std::string highResUrl = kExampleHighResUrl;
     std::string albumTitle;
+    // The photo page of each entry of photoFiles, worked out by the run before it writes
+    // anything (planPhotoPages). Fixed for the run: every writer links to the same page
+    // even if a case flag changes meanwhile.
+    std::vector<std::string> photoPages;
 
     // Resizer jobs per photo: derived, so it can never disagree with the format.
     int imagesPerPhoto() const { return pageFormat == PageFormat::both ? 3 : 2; }

@@ -4,6 +4,7 @@
 #include "choice_frames.h"
 #include "generation_error.h"
 #include "job_counters.h"
+#include "photo_names.h"
 #include "photo_pages.h"
 #include "run_context.h"
 #include "thumbnail_pages.h"
@@ -62,6 +63,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     host.setBusy(true);
     settings.thumbnailsPerFrame = clampedThumbnailsPerFrame(settings.thumbnailsPerFrame);
     host.showFrameCount(frameCountText(settings.thumbnailsPerFrame));
+    // Photos whose names would clash are refused before the user types a title for nothing.
+    settings.photoPages = planPhotoPages(settings);
     settings.albumTitle = host.askTitle();
     stopIfRequested(host);
 

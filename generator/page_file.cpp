@@ -8,7 +8,7 @@ namespace generator {
 
 void writePage(const std::string& path, const std::string& text)
 {
-    const std::string bytes = encodeLatin1(text + "\r\n");
+    const std::string bytes = encodeAscii(text + "\r\n");
     try {
         common::writeFileAtomically(path, bytes.data(), bytes.size());
     } catch (const std::system_error& error) {

@@ -30,21 +30,21 @@ bool breaksUrl(unsigned char c, bool first)
 
 } // namespace
 
-std::string encodeLatin1(std::string_view utf8)
+std::string encodeAscii(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         const std::size_t start = pos;
-        const auto code = detail::nextCodePoint(utf8, pos);
+        auto code = detail::nextCodePoint(utf8, pos);
         if (!code) {
-            out += utf8[start];
+            code = static_cast<unsigned char>(utf8[start]);
             pos = start + 1;
-        } else if (*code <= 0xFF) {
-            out += static_cast<char>(*code);
-        } else {
-            out += "&#" + std::to_string(static_cast<unsigned long>(*code)) + ';';
         }
+        if (*code < 0x80)
+            out += static_cast<char>(*code);
+        else
+            out += "&#" + std::to_string(static_cast<unsigned long>(*code)) + ';';
     }
     return out;
 }

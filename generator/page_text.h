@@ -5,10 +5,12 @@
 
 namespace generator {
 
-// Page text is built as UTF-8 and converted once, when the page is written: a character
-// that ISO-8859-1 has becomes its byte, any other a numeric reference ("&#8364;"). Bytes
-// that are not UTF-8 (a name stored in Latin-1 on disk) are kept as they are.
-std::string encodeLatin1(std::string_view utf8);
+// Page text is built as UTF-8 and converted once, when the page is written: every character
+// beyond ASCII becomes a decimal numeric reference ("é" -> "&#233;", "€" -> "&#8364;"), so
+// the page reads the same whether a browser or a web host takes it as Latin-1,
+// windows-1252 or UTF-8. A byte that is not part of UTF-8 (a name stored in Latin-1 on
+// disk) is read as the Latin-1 character it stands for.
+std::string encodeAscii(std::string_view utf8);
 
 // A file name placed in an href or src. Characters that would end the attribute or change
 // the URL's meaning (% # ? : " < > & \, control characters, a leading blank) are

@@ -6,9 +6,14 @@
 namespace generator {
 
 // The photos of a folder as the photo list shows them: regular files whose name ends in
-// ".jpg" in any letter case, hidden (dot) files left out, sorted by name ignoring case
-// and, between names equal but for case, by the exact name so the order is stable.
+// ".jpg" in any letter case, hidden (dot) files left out, in photo order (below).
 // GenerationError names the folder when it cannot be read.
 std::vector<std::string> listPhotoFiles(const std::string& folder);
+
+// The order of a French user's file manager: letters compared without case and accents
+// first, numbers inside names by value ("photo 2" before "photo 10"), then accents, then
+// small letters before capitals, and last the exact bytes, so that the order of any set
+// of names is always the same.
+void sortInPhotoOrder(std::vector<std::string>& names);
 
 } // namespace generator

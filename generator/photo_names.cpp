@@ -1,6 +1,11 @@
 #include "photo_names.h"
 
+#include "album_settings.h"
+#include "generation_error.h"
 #include "utf8.h"
+
+#include <numeric>
+#include <unordered_map>
 
 #include <locale.h>
 #include <wctype.h>
@@ -56,6 +61,106 @@ std::string changeCase(std::string_view text, bool upper)
     return out;
 }
 
+// Photos of the list that share a name, each group in list order, the groups in the order
+// of their first photos. Entries listed twice under one name are one photo, not a clash.
+class SharedNames {
+public:
+    explicit SharedNames(const std::vector<std::string>& listed)
+        : listed_(listed), parent_(listed.size())
+    {
+        std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+    }
+
+    // Joins the photos that get the same name(photo).
+    template <typename Name>
+    void join(Name name)
+    {
+        std::unordered_map<std::string, std::size_t> first;
+        for (std::size_t i = 0; i < listed_.size(); ++i) {
+            const auto [at, inserted] = first.try_emplace(name(i), i);
+            if (!inserted)
+                parent_[root(i)] = root(at->second);
+        }
+    }
+
+    std::vector<std::vector<std::size_t>> groups()
+    {
+        std::unordered_map<std::size_t, std::size_t> groupOfRoot;
+        std::vector<std::vector<std::size_t>> all;
+        for (std::size_t i = 0; i < listed_.size(); ++i) {
+            const auto [at, inserted] = groupOfRoot.try_emplace(root(i), all.size());
+            if (inserted)
+                all.emplace_back();
+            std::vector<std::size_t>& group = all[at->second];
+            bool again = false;
+            for (const std::size_t member : group)
+                again = again || listed_[member] == listed_[i];
+            if (!again)
+                group.push_back(i);
+        }
+        std::vector<std::vector<std::size_t>> shared;
+        for (auto& group : all) {
+            if (group.size() > 1)
+                shared.push_back(std::move(group));
+        }
+        return shared;
+    }
+
+private:
+    std::size_t root(std::size_t i)
+    {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+
+    const std::vector<std::string>& listed_;
+    std::vector<std::size_t> parent_;
+};
+
+std::string quoted(const std::string& name)
+{
+    return "« " + name + " »";
+}
+
+// « a », « b » et « c »
+std::string nameList(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == names.size() ? " et " : ", ";
+        text += quoted(names[i]);
+    }
+    return text;
+}
+
+// Refuses the run naming every group (the first few when there are many) and the photos
+// to rename: all but the first of each group.
+[[noreturn]] void refuseSharedNames(const AlbumSettings& settings, const std::vector<std::vector<std::size_t>>& groups,
+                                    const std::vector<std::string>& albumNames, const std::string& what,
+                                    const std::string& how)
+{
+    constexpr std::size_t kGroupsShown = 5;
+    std::string shown;
+    std::vector<std::string> toRename;
+    for (std::size_t g = 0; g < groups.size() && g < kGroupsShown; ++g) {
+        std::vector<std::string> names;
+        for (const std::size_t photo : groups[g])
+            names.push_back(settings.photoFiles[photo]);
+        toRename.insert(toRename.end(), names.begin() + 1, names.end());
+        if (g > 0)
+            shown += " ; ";
+        shown += nameList(names) + " donneraient " + what + " " + albumNames[groups[g].front()];
+    }
+    if (groups.size() > kGroupsShown)
+        shown += " ; et " + std::to_string(groups.size() - kGroupsShown) + " autres groupes";
+    const std::string rename = toRename.size() == 1 ? "Renommez la photo " + quoted(toRename.front())
+                                                    : "Renommez les photos " + nameList(toRename);
+    throw GenerationError("dans le dossier des photos « " + settings.photoFolder + " », " + shown + ". " + rename
+                          + how + ", puis relancez ; rien n'a été écrit.");
+}
+
 } // namespace
 
 std::string upperCase(std::string_view text)
@@ -83,6 +188,64 @@ std::string photoPageName(std::string_view adjustedName)
     if (dot == std::string_view::npos)
         return std::string(adjustedName) + ".html";
     return std::string(adjustedName.substr(0, dot + 1)) + "html";
+}
+
+std::string wholeStemPageName(std::string_view adjustedName)
+{
+    const std::size_t dot = adjustedName.rfind('.');
+    return std::string(adjustedName.substr(0, dot == std::string_view::npos ? adjustedName.size() : dot)) + ".html";
+}
+
+std::vector<std::string> planPhotoPages(const AlbumSettings& settings)
+{
+    const std::vector<std::string>& listed = settings.photoFiles;
+    std::vector<std::string> images;
+    for (const std::string& name : listed)
+        images.push_back(adjustedName(name, settings.upperCaseName, settings.upperCaseExtension));
+
+    // Images are named again at every photo, with the case boxes as they are then: a clash
+    // under any setting of the boxes is refused, so a box changed during the run cannot
+    // make one the check did not see.
+    SharedNames sameImage(listed);
+    for (const bool upperName : {true, false}) {
+        for (const bool upperExtension : {true, false})
+            sameImage.join([&](std::size_t i) { return adjustedName(listed[i], upperName, upperExtension); });
+    }
+    if (const auto groups = sameImage.groups(); !groups.empty()) {
+        std::vector<std::string> shownImages;
+        for (const std::string& image : images)
+            shownImages.push_back(quoted(image));
+        refuseSharedNames(settings, groups, shownImages, "la même image", " en changeant autre chose que les majuscules");
+    }
+
+    std::vector<std::string> pages;
+    for (const std::string& image : images)
+        pages.push_back(photoPageName(image));
+    SharedNames samePage(listed);
+    samePage.join([&](std::size_t i) { return pages[i]; });
+    for (const auto& group : samePage.groups()) {
+        for (const std::size_t member : group)
+            pages[member] = wholeStemPageName(images[member]);
+    }
+
+    // Only names that do not end in an extension ("a" beside "a.jpg") can still meet.
+    SharedNames stillSamePage(listed);
+    stillSamePage.join([&](std::size_t i) { return pages[i]; });
+    if (const auto groups = stillSamePage.groups(); !groups.empty()) {
+        std::vector<std::string> shownPages;
+        for (const std::string& page : pages)
+            shownPages.push_back(quoted(page));
+        refuseSharedNames(settings, groups, shownPages, "la même page", "");
+    }
+    return pages;
+}
+
+std::string photoPageOf(const AlbumSettings& settings, std::size_t photo)
+{
+    if (settings.photoPages.size() == settings.photoFiles.size())
+        return settings.photoPages[photo];
+    return photoPageName(
+        adjustedName(settings.photoFiles[photo], settings.upperCaseName, settings.upperCaseExtension));
 }
 
 std::string pageNumberText(int number)

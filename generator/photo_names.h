@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace generator {
+
+struct AlbumSettings;
 
 // The album's name for a listed photo: the stem (up to and including the first '.') in
 // capitals or small letters by upperCaseName, the rest likewise by upperCaseExtension.
@@ -14,6 +18,21 @@ std::string adjustedName(std::string_view listedName, bool upperCaseName, bool u
 // adjustedName up to and including its first '.', then "html". A name without a dot gets
 // ".html" appended, so a page never takes the photo's own name.
 std::string photoPageName(std::string_view adjustedName);
+
+// The page of a photo that shares its photoPageName with another photo: adjustedName
+// without its last extension, then ".html" ("2023.07.14 PLAGE.JPG" -> "2023.07.14 PLAGE.html").
+std::string wholeStemPageName(std::string_view adjustedName);
+
+// The photo page of every entry of photoFiles, with the case flags of settings: the rule's
+// name, except for photos that would share one page, which get wholeStemPageName.
+// GenerationError, before anything is written, when two photos would share an image
+// (names equal but for case, whatever the case flags) or still a page: the message names
+// them and says what to rename.
+std::vector<std::string> planPhotoPages(const AlbumSettings& settings);
+
+// The page of photoFiles[photo]: the run's planned name, or for a writer called outside a
+// run the rule's name under the current case flags.
+std::string photoPageOf(const AlbumSettings& settings, std::size_t photo);
 
 // At least two digits: 0 -> "00", 7 -> "07", 123 -> "123".
 std::string pageNumberText(int number);

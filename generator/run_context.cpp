@@ -22,7 +22,7 @@ PhotoNames nextPhoto(RunContext& run, std::size_t index)
     PhotoNames photo;
     photo.listed = s.photoFiles[index];
     photo.adjusted = adjustedName(photo.listed, s.upperCaseName, s.upperCaseExtension);
-    photo.page = photoPageName(photo.adjusted);
+    photo.page = photoPageOf(s, index);
     return photo;
 }
 

@@ -193,6 +193,7 @@ public:
     // Pictures up to date are left out of the job; a job left with none is not started.
     void launch(const LaunchRequest& request) override
     {
+        used_ = true;
         const std::string& photo = request.arguments.at(1);
         LaunchRequest stale = request;
         stale.arguments = {};
@@ -237,9 +238,12 @@ public:
         }
     }
 
-    // Saves what the next run may skip; the album is whole without it.
+    // Saves what the next run may skip; the album is whole without it. A run that made no
+    // picture (refused, stopped at once) leaves the web folder as it was.
     void save() const
     {
+        if (!used_)
+            return;
         try {
             made_.write(webFolder_);
         } catch (const std::exception&) {
@@ -262,6 +266,7 @@ private:
     PictureRecord made_;
     std::map<std::string, PictureSource> pending_;
     std::function<void(const std::vector<std::string>&)> skipped_;
+    bool used_ = false;
 };
 
 std::string entryPageOf(const AlbumSettings& settings)

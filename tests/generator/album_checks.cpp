@@ -216,7 +216,7 @@ std::string chromiumProgram()
     return {};
 }
 
-std::vector<std::string> browseAlbum(const fixtures::TempDir& dir, const std::string& album)
+std::vector<std::string> browseAlbum(const fixtures::TempDir& dir, const std::string& album, const std::string& origin)
 {
     const std::string checker = dir.file("album_check.html");
     fs::copy_file(std::string(VARNOOK_SOURCE_DIR) + "/tests/generator/album_check.html", checker,
@@ -225,7 +225,9 @@ std::vector<std::string> browseAlbum(const fixtures::TempDir& dir, const std::st
         "/usr/bin/timeout",
         {"120", chromiumProgram(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
          "--allow-file-access-from-files", "--user-data-dir=" + dir.file("chromium"), "--virtual-time-budget=60000",
-         "--dump-dom", "file://" + checker + "#" + album + "/index.html," + album + "/page00.html"});
+         "--dump-dom",
+         (origin.empty() ? "file://" + checker : origin + "album_check.html") + "#" + album + "/index.html," + album
+             + "/page00.html"});
     const std::size_t start = result.out.find("<pre id=\"out\">");
     const std::size_t end = result.out.find("</pre>");
     if (start == std::string::npos || end == std::string::npos)

@@ -34,9 +34,12 @@ std::vector<std::string> brokenLinks(const std::string& web);
 
 // The browser's own check (album_check.html in headless Chromium), from the album's
 // index.html and page00.html, album being the web folder's name inside dir: one line each,
-// "PAGE p", "BROKEN p -> link", "DONE ...". chromiumProgram() is empty without Chromium.
+// "PAGE p", "CHARSET p set", "TEXT p title and text", "BROKEN p -> link", "DONE ...".
+// Opened from disk, or over HTTP from origin (a host serving dir). chromiumProgram() is
+// empty without Chromium.
 std::string chromiumProgram();
-std::vector<std::string> browseAlbum(const fixtures::TempDir& dir, const std::string& album);
+std::vector<std::string> browseAlbum(const fixtures::TempDir& dir, const std::string& album,
+                                     const std::string& origin = {});
 
 // The lines that start with prefix, without it.
 std::vector<std::string> withPrefix(const std::vector<std::string>& lines, const std::string& prefix);

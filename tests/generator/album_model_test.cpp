@@ -115,13 +115,13 @@ TEST(JobCounters, EachLaunchIsShownOnTheGauge)
     EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}}));
 }
 
-TEST(PhotoList, JpegFilesSortedIgnoringCase)
+TEST(PhotoList, JpegFilesInPhotoOrder)
 {
     fixtures::TempDir dir;
     for (const char* name : {"b.JPG", "A.jpg", "a.jpg", "Été.jpg", "c.Jpg", ".cachée.jpg", "notes.txt", "x.jpeg", "z.jpg.bak"})
         std::ofstream(dir.file(name)) << "x";
     std::filesystem::create_directory(dir.file("dossier.jpg"));
-    EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"A.jpg", "a.jpg", "b.JPG", "c.Jpg", "Été.jpg"}));
+    EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"a.jpg", "A.jpg", "b.JPG", "c.Jpg", "Été.jpg"}));
     EXPECT_THROW(listPhotoFiles(dir.file("absent")), GenerationError);
 }
 

@@ -208,7 +208,7 @@ TEST(FtpLinks, BlanksAroundTheAddressAreTrimmedInLinksAndKeptInText)
         return "<br><a href=\"ftp://h/o/" + stem + ".JPG\">Originale (FTP)</a>" + end;
     };
     const auto highRes = [](const std::string& stem, const char* end) {
-        return "<br><a href=\"ftp://h/r/" + stem + ".JPG\">R\xE9solution + (FTP)</a>" + end;
+        return "<br><a href=\"ftp://h/r/" + stem + ".JPG\">R&#233;solution + (FTP)</a>" + end;
     };
     std::string firstRow;
     std::string secondRow;
@@ -222,8 +222,8 @@ TEST(FtpLinks, BlanksAroundTheAddressAreTrimmedInLinksAndKeptInText)
 
     const std::string sentences = "<br><br><center><a href=\"ftp://h/o/\">le lien FTP des photos originales est :   "
                                   "ftp://h/o/ <br>"
-                                  "<br><center><a href=\"ftp://h/r/\">le lien FTP des photos de  r\xE9solution  "
-                                  "interm\xE9" "diare est :  ftp://h/r/  <br><br>";
+                                  "<br><center><a href=\"ftp://h/r/\">le lien FTP des photos de  r&#233;solution  "
+                                  "interm&#233;diare est :  ftp://h/r/  <br><br>";
     EXPECT_EQ(album.page("page00.html"), startPage(pageLink(1) + pageLink(2), sentences));
 
     // The photo page lists the better resolution first.
@@ -351,9 +351,9 @@ TEST(TitleFrame, SoundAndIndexLinkAndTitleAsTyped)
 {
     const TitleCase cases[] = {
         {SoundChoice::none, L::SoundNone, false, "mes vacances 2001", "mes vacances 2001"},
-        {SoundChoice::mp3, L::SoundMp3, true, "No\xC3\xABl & <i>amis</i>", "No\xEBl & <i>amis</i>"},
+        {SoundChoice::mp3, L::SoundMp3, true, "No\xC3\xABl & <i>amis</i>", "No&#235;l & <i>amis</i>"},
         {SoundChoice::wav, L::SoundWav, false, "", ""},
-        {SoundChoice::none, L::SoundNone, true, "\xC3\xA9t\xC3\xA9", "\xE9t\xE9"},
+        {SoundChoice::none, L::SoundNone, true, "\xC3\xA9t\xC3\xA9", "&#233;t&#233;"},
     };
     for (const TitleCase& c : cases) {
         SCOPED_TRACE(c.soundPiece);
@@ -404,8 +404,8 @@ TEST(PageNames, CharactersThatBreakAUrlOrTheTextAreEscapedOnlyThere)
                   + "A#B &lt;C&gt;.JPG" + L::PhotoImageOpen + "A%23B %3CC%3E.JPG" + L::PhotoImageClose + "  "
                   + L::PhotoPageEnd + L::CRLF);
     EXPECT_EQ(album.page("jpeg/\xC3\x89T\xC3\x89 1.html"),
-              std::string(L::PhotoHeadOpen) + "\xC9T\xC9 1.JPG" + L::PhotoBodyOpen + "FFFFFF" + L::PhotoCenterOpen
-                  + "\xC9T\xC9 1.JPG" + L::PhotoImageOpen + "%C3%89T%C3%89 1.JPG" + L::PhotoImageClose + "  "
+              std::string(L::PhotoHeadOpen) + "&#201;T&#201; 1.JPG" + L::PhotoBodyOpen + "FFFFFF" + L::PhotoCenterOpen
+                  + "&#201;T&#201; 1.JPG" + L::PhotoImageOpen + "%C3%89T%C3%89 1.JPG" + L::PhotoImageClose + "  "
                   + L::PhotoPageEnd + L::CRLF);
     // The resizer gets the names as they are on disk.
     EXPECT_EQ(album.launcher.launches[1].arguments[1], album.photos + "\xC3\xA9t\xC3\xA9 1.jpg");

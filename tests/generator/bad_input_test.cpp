@@ -6,6 +6,7 @@
 #include "album_fixture.h"
 #include "generation_error.h"
 #include "jpeg_fixtures.h"
+#include "loopback_server.h"
 #include "photo_names.h"
 #include "process.h"
 
@@ -155,21 +156,22 @@ struct NameCase {
 
 const NameCase kNames[] = {
     {"vue du lac.jpg", "VUE DU LAC.JPG", "VUE DU LAC.JPG"},
-    {" début.jpg", " DÉBUT.JPG", " D\xC9" "BUT.JPG"},
+    {" début.jpg", " DÉBUT.JPG", " D&#201;BUT.JPG"},
     {"dit \"oui\".jpg", "DIT \"OUI\".JPG", "DIT &quot;OUI&quot;.JPG"},
-    {"l'été.jpg", "L'ÉTÉ.JPG", "L'\xC9T\xC9.JPG"},
-    {"n°1 #2.jpg", "N°1 #2.JPG", "N\xB0" "1 #2.JPG"},
+    {"l'été.jpg", "L'ÉTÉ.JPG", "L'&#201;T&#201;.JPG"},
+    {"n°1 #2.jpg", "N°1 #2.JPG", "N&#176;1 #2.JPG"},
     {"100%.jpg", "100%.JPG", "100%.JPG"},
     {"quoi ?.jpg", "QUOI ?.JPG", "QUOI ?.JPG"},
     {"a<b>c.jpg", "A<B>C.JPG", "A&lt;B&gt;C.JPG"},
     {"toi & moi.jpg", "TOI & MOI.JPG", "TOI &amp; MOI.JPG"},
     {"Ελλάδα.jpg", "ΕΛΛΆΔΑ.JPG", "&#917;&#923;&#923;&#902;&#916;&#913;.JPG"},
     {"東京.jpg", "東京.JPG", "&#26481;&#20140;.JPG"},
-    {"fête 🎉.jpg", "FÊTE 🎉.JPG", "F\xCATE &#127881;.JPG"},
+    {"fête 🎉.jpg", "FÊTE 🎉.JPG", "F&#202;TE &#127881;.JPG"},
     {"rdv:10h30.jpg", "RDV:10H30.JPG", "RDV:10H30.JPG"}, // alone in a URL, "rdv:" would be a scheme
     {"a\\b.jpg", "A\\B.JPG", "A\\B.JPG"},
-    // Kept in Latin-1 on disk: not UTF-8, so its name part keeps its case and its bytes.
-    {"caf\xE9.jpg", "caf\xE9.JPG", "caf\xE9.JPG"},
+    // Kept in Latin-1 on disk: not UTF-8, so its name part keeps its case and its bytes,
+    // and the page shows the Latin-1 letter they stand for.
+    {"caf\xE9.jpg", "caf\xE9.JPG", "caf&#233;.JPG"},
 };
 
 std::string prepareNames(RunFolders& run)
@@ -203,6 +205,16 @@ void checkNames(const RunFolders& run, const Outcome& outcome)
               static_cast<long>(std::size(kNames)))
         << testing::PrintToString(lines);
     EXPECT_EQ(album_checks::withPrefix(lines, "DONE ").size(), 1u) << testing::PrintToString(lines);
+
+    // The same pages from a host that labels them UTF-8: the same links reach the same files.
+    LoopbackServer host(run.dir.path());
+    const std::vector<std::string> served = album_checks::browseAlbum(run.dir, "album", host.origin());
+    for (const std::string& broken : album_checks::withPrefix(served, "BROKEN "))
+        ADD_FAILURE() << "broken over HTTP: " << broken;
+    EXPECT_EQ(album_checks::withPrefix(served, "PAGE "), pages);
+    EXPECT_EQ(album_checks::withPrefix(served, "TEXT "), album_checks::withPrefix(lines, "TEXT "));
+    for (const std::string& text : album_checks::withPrefix(served, "TEXT "))
+        EXPECT_FALSE(contains(text, "\xEF\xBF\xBD")) << text;
 }
 
 // Photos of 254 and 253 bytes, whose pages take 255 and 254: as much as a name may hold.
@@ -654,7 +666,7 @@ TEST(GenerationRunEdges, TwoThousandPhotosKeepPagesAndCountersRight)
         const std::vector<std::string> photos = photoPageLinks(frame);
         ASSERT_EQ(photos.size(), 16u);
         shown.insert(shown.end(), photos.begin(), photos.end());
-        const std::string back = "href= \"" + numbered("framec", k - 1, ".html") + "\" >pr\xE9" "c\xE9" "dentes";
+        const std::string back = "href= \"" + numbered("framec", k - 1, ".html") + "\" >pr&#233;c&#233;dentes";
         const std::string forward = "href= \"" + numbered("framec", k + 1, ".html") + "\" >suivantes";
         EXPECT_EQ(contains(frame, back), k > 0);
         EXPECT_EQ(contains(frame, forward), k + 1 < kFrames);

@@ -1,9 +1,14 @@
+#include "album_checks.h"
 #include "album_fixture.h"
 #include "generation_error.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -156,6 +161,66 @@ TEST(GenerationRun, EntryPageIsTheDataFileAsItIs)
     EXPECT_EQ(album.page("index.html"), album.page("../program/index.don"));
 }
 
+// The page text with every numeric reference replaced by its character in UTF-8.
+std::string withReferencesDecoded(const std::string& page)
+{
+    std::string out;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const std::size_t end = page.find(';', i);
+        if (page.compare(i, 2, "&#") == 0 && end != std::string::npos && end > i + 2 && end - i < 10
+            && page.find_first_not_of("0123456789", i + 2) == end) {
+            generator::detail::appendUtf8(out, static_cast<char32_t>(std::stoul(page.substr(i + 2, end - i - 2))));
+            i = end;
+        } else {
+            out += page[i];
+        }
+    }
+    return out;
+}
+
+TEST(GenerationRun, EveryPageIsAsciiAndReadsAsTyped)
+{
+    album_testing::Album album;
+    for (const char* name : {"été.jpg", "Çà.jpg", "Noël €.jpg", "東京.jpg", "plage.jpg"})
+        album.addPhoto(name);
+    album.host.title = "Vacances d'été à Noël €";
+    album.settings.pageFormat = PageFormat::both;
+    album.settings.thumbnailsPerFrame = 4;
+    album.settings.linkOriginal = true;
+    album.settings.originalUrl = "ftp://hôte/répertoire1/";
+    album.settings.linkHighRes = true;
+    album.run();
+
+    std::string everything;
+    for (const std::string& name : album.files()) {
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".html") != 0)
+            continue;
+        SCOPED_TRACE(name);
+        const std::string page = album.page(name);
+        const auto beyond = std::find_if(page.begin(), page.end(), [](char c) { return (c & 0x80) != 0; });
+        EXPECT_EQ(beyond, page.end()) << "byte beyond ASCII at " << (beyond - page.begin());
+        everything += withReferencesDecoded(page);
+    }
+    EXPECT_NE(album.page("frame1.html").find("Vacances d'&#233;t&#233; &#224; No&#235;l &#8364;"), std::string::npos);
+    for (const char* text : {"Vacances d'été à Noël €", "ÉTÉ.JPG", "ÇÀ.JPG", "NOËL €.JPG", "東京.JPG",
+                             ">précédentes</a>", ">Résolution + (FTP)</a>", "ftp://hôte/répertoire1/",
+                             "photos de  résolution  intermédiare"})
+        EXPECT_NE(everything.find(text), std::string::npos) << text;
+    // Names in links stay percent-encoded as UTF-8.
+    EXPECT_NE(album.page("page01.html").find("jpeg/%C3%89T%C3%89.html"), std::string::npos);
+}
+
+TEST(DataFiles, EntryAndHelpPagesArePureAscii)
+{
+    for (const char* name : {"index.don", "aide.htm"}) {
+        SCOPED_TRACE(name);
+        std::ifstream file(std::string(VARNOOK_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; }), 0);
+    }
+}
+
 struct FrameCountCase {
     const char* text;
     const char* shown;
@@ -199,6 +264,72 @@ std::string failingRun(album_testing::Album& album)
     }
     ADD_FAILURE() << "the run did not fail";
     return {};
+}
+
+// Links between pages that lead nowhere (the recording launcher makes no pictures).
+std::vector<std::string> brokenPageLinks(const std::string& web)
+{
+    std::vector<std::string> broken;
+    for (const std::string& link : album_checks::brokenLinks(web)) {
+        if (link.find(".html", link.find(" -> ")) != std::string::npos)
+            broken.push_back(link);
+    }
+    return broken;
+}
+
+TEST(GenerationRun, PhotosThatWouldShareAPageEachGetTheirOwn)
+{
+    album_testing::Album album;
+    for (const char* name : {"2023.07.14 plage.jpg", "2023.07.15 ville.jpg", "2024.jpg", "vue.mer.jpg"})
+        album.addPhoto(name);
+    album.settings.pageFormat = PageFormat::both;
+    album.run();
+    const std::vector<std::string> files = album.files();
+    for (const char* page : {"jpeg/2023.07.14 PLAGE.html", "jpeg/2023.07.15 VILLE.html", "jpeg/2024.html",
+                             "jpeg/VUE.html"})
+        EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](const std::string& f) { return f.rfind("jpeg/", 0) == 0 && f.find(".html") != f.npos; }),
+              4);
+    EXPECT_NE(album.page("jpeg/2023.07.15 VILLE.html").find("<title>2023.07.15 VILLE.JPG</title>"), std::string::npos);
+    EXPECT_NE(album.page("page01.html").find("href=\"jpeg/2023.07.14 PLAGE.html \""), std::string::npos);
+    EXPECT_NE(album.page("framec00.html").find("href=\"jpeg/2023.07.15 VILLE.html\""), std::string::npos);
+    EXPECT_NE(album.page("framep.html").find("src=\"jpeg/2023.07.14 PLAGE.html\""), std::string::npos);
+    EXPECT_EQ(brokenPageLinks(album.web), std::vector<std::string>{});
+}
+
+TEST(GenerationRun, PageNamesHoldWhenTheCaseFlagsChangeDuringTheRun)
+{
+    album_testing::Album album;
+    for (const char* name : {"a.b.jpg", "a.c.jpg", "d.jpg"})
+        album.addPhoto(name);
+    album.settings.pageFormat = PageFormat::both;
+    int photosSeen = 0;
+    album.host.onRefresh = [&](AlbumSettings& settings) {
+        if (++photosSeen == 4)
+            settings.upperCaseName = false;
+    };
+    album.run();
+    EXPECT_EQ(brokenPageLinks(album.web), std::vector<std::string>{});
+    const std::vector<std::string> files = album.files();
+    for (const char* page : {"jpeg/A.B.html", "jpeg/A.C.html", "jpeg/D.html"})
+        EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
+}
+
+TEST(GenerationRunFailures, PhotosThatWouldShareAnImageWriteNothing)
+{
+    album_testing::Album album;
+    for (const char* name : {"B.jpg", "a.jpg", "b.jpg"})
+        album.addPhoto(name);
+    album.settings.pageFormat = PageFormat::both;
+    album.logEverything();
+    const std::string message = failingRun(album);
+    EXPECT_NE(message.find("« B.jpg » et « b.jpg » donneraient la même image « B.JPG »"), std::string::npos) << message;
+    EXPECT_NE(message.find("Renommez la photo « b.jpg »"), std::string::npos) << message;
+    EXPECT_TRUE(album.files().empty());
+    EXPECT_TRUE(album.launcher.launches.empty());
+    // Refused before the title is asked for.
+    EXPECT_EQ(std::count(album.host.events.begin(), album.host.events.end(), "title"), 0);
 }
 
 TEST(GenerationRunFailures, MissingBackgroundDataFileEndsTheRunBeforeAnyPage)

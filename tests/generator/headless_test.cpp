@@ -3,6 +3,7 @@
 #include "headless_options.h"
 #include "job_pool.h"
 #include "jpeg_fixtures.h"
+#include "loopback_server.h"
 #include "pacing.h"
 #include "process.h"
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,19 @@ TEST_F(HeadlessRun, JpegThatTheResizerCannotReadIsListedAndExitsWithOne)
     EXPECT_TRUE(contains(result.out, "patientez encore tant que des taches  \"brunsk\" sont actives \n")) << result.out;
 }
 
+TEST_F(HeadlessRun, PhotosEqualButForCaseEndTheRunWithOneWritingNothing)
+{
+    addPhoto("B.jpg");
+    addPhoto("b.jpg");
+    addPhoto("vue.jpg");
+    const fixtures::ProcessResult result = varnook({"--photos", photos, "--web", web, "--format", "both"});
+    EXPECT_EQ(result.status, 1);
+    // In list order: small letters first.
+    EXPECT_TRUE(contains(result.err, "« b.jpg » et « B.jpg » donneraient la même image « B.JPG »")) << result.err;
+    EXPECT_TRUE(contains(result.err, "Renommez la photo « B.jpg »")) << result.err;
+    EXPECT_FALSE(fs::exists(web));
+}
+
 TEST_F(HeadlessRun, MissingDataFileEndsTheRunWithOne)
 {
     // An installation without back.don: the programs alone in a folder.
@@ -248,9 +263,73 @@ TEST_F(HeadlessRun, EndToEndEveryImageAndLinkResolvesInTheBrowser)
     fs::remove(web + "/jpeg/ZZ.html");
     const std::vector<std::string> broken = withPrefix(browseAlbum(dir, "album"), "BROKEN ");
     for (const char* expected : {"page01.html -> img  mini/GRANDE.JPG", "page01.html -> a jpeg/ZZ.html ",
-                                 "framec00.html -> a jpeg/ZZ.html"})
+                                 "framec01.html -> a jpeg/ZZ.html"}) // French order: ZZ comes last
         EXPECT_NE(std::find(broken.begin(), broken.end(), expected), broken.end())
             << expected << " not in " << testing::PrintToString(broken);
+}
+
+// The "TEXT" lines of a browser check, by page.
+std::map<std::string, std::string> pageTexts(const std::vector<std::string>& lines)
+{
+    std::map<std::string, std::string> texts;
+    for (const std::string& line : withPrefix(lines, "TEXT ")) {
+        const std::size_t html = line.find(".html ");
+        if (html != std::string::npos)
+            texts[line.substr(0, html + 5)] = line.substr(html + 6);
+    }
+    return texts;
+}
+
+TEST_F(HeadlessRun, PagesReadAsIntendedWhenAHostLabelsThemUtf8)
+{
+    ASSERT_FALSE(chromiumProgram().empty()) << "chromium is missing: run scripts/install-deps";
+    for (const char* name : {"plage.jpg", "photo 10.jpg", "\xC3\xA9t\xC3\xA9.jpg", "photo 2.jpg", "\xC3\x87\xC3\xA0.jpg",
+                             "No\xC3\xABl \xE2\x82\xAC.jpg"})
+        addPhoto(name);
+    const std::string title = "Vacances d'\xC3\xA9t\xC3\xA9 \xC3\xA0 No\xC3\xABl \xE2\x82\xAC";
+    const fixtures::ProcessResult run = varnook({"--photos", photos, "--web", web, "--format", "both", "--per-frame",
+                                                 "4", "--title", title, "--highres-url", "ftp://h/r/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    const std::vector<std::string> fromDisk = browseAlbum(dir, "album");
+    LoopbackServer host(dir.path());
+    ASSERT_FALSE(host.origin().empty());
+    const std::vector<std::string> served = browseAlbum(dir, "album", host.origin());
+    EXPECT_GT(host.requestCount(), 0);
+
+    for (const std::string& broken : withPrefix(served, "BROKEN "))
+        ADD_FAILURE() << "broken over HTTP: " << broken;
+    EXPECT_EQ(withPrefix(served, "DONE ").size(), 1u) << testing::PrintToString(served);
+    EXPECT_EQ(withPrefix(served, "PAGE "), withPrefix(fromDisk, "PAGE "));
+    // The host's label is the one the browser goes by.
+    const std::vector<std::string> sets = withPrefix(served, "CHARSET ");
+    EXPECT_EQ(sets.size(), withPrefix(served, "PAGE ").size());
+    for (const std::string& set : sets)
+        EXPECT_TRUE(set.size() > 6 && set.compare(set.size() - 6, 6, " UTF-8") == 0) << set;
+
+    const std::map<std::string, std::string> texts = pageTexts(served);
+    EXPECT_EQ(texts, pageTexts(fromDisk)) << "the same text whatever the character set";
+    for (const auto& [page, text] : texts)
+        EXPECT_FALSE(contains(text, "\xEF\xBF\xBD")) << page << ": " << text;
+    const struct {
+        const char* page;
+        std::string text;
+    } expected[] = {
+        {"frame1.html", title},
+        {"page00.html", title},
+        {"framec01.html", "pr\xC3\xA9" "c\xC3\xA9" "dentes"},
+        {"page01.html", "\xC3\x87\xC3\x80.JPG R\xC3\xA9solution + (FTP) \xC3\x89T\xC3\x89.JPG R\xC3\xA9solution + (FTP) "
+                        "NO\xC3\x8BL \xE2\x82\xAC.JPG R\xC3\xA9solution + (FTP) PHOTO 2.JPG R\xC3\xA9solution + (FTP) "
+                        "PHOTO 10.JPG R\xC3\xA9solution + (FTP) PLAGE.JPG"},
+        {"page01.html", "page pr\xC3\xA9" "c\xC3\xA9" "dente"},
+        {"jpeg/\xC3\x89T\xC3\x89.html", "\xC3\x89T\xC3\x89.JPG \xC3\x89T\xC3\x89.JPGR\xC3\xA9solution + (FTP)"},
+        {"jpeg/NO\xC3\x8BL \xE2\x82\xAC.html", "NO\xC3\x8BL \xE2\x82\xAC.JPG"},
+    };
+    for (const auto& [page, text] : expected) {
+        const auto found = texts.find(page);
+        ASSERT_NE(found, texts.end()) << page << " not read";
+        EXPECT_TRUE(contains(found->second, text)) << page << ": " << found->second << "\nwithout: " << text;
+    }
 }
 
 TEST(JobPool, NeverMoreJobsRunningThanTheBoundAndAllWaitedFor)

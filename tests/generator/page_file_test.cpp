@@ -29,22 +29,23 @@ std::string readBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-TEST(PageText, Latin1Encoding)
+TEST(PageText, EverythingBeyondAsciiBecomesANumericReference)
 {
     const TextCase cases[] = {
-        {"<p>plain ASCII</p>", "<p>plain ASCII</p>"},
-        {"Résolution été", "R\xE9solution \xE9t\xE9"},
-        {"ÿ Ÿ", "\xFF &#376;"},
-        {"Noël à 5 €", "No\xEBl \xE0 5 &#8364;"},
+        {"<p>plain ASCII &eacute;</p>", "<p>plain ASCII &eacute;</p>"},
+        {"Résolution été", "R&#233;solution &#233;t&#233;"},
+        {"ÿ Ÿ", "&#255; &#376;"},
+        {"Noël à 5 €", "No&#235;l &#224; 5 &#8364;"},
         {"😀", "&#128512;"},
-        // Not UTF-8: a raw Latin-1 name, a cut sequence, an overlong form. Kept as bytes.
-        {"\xE9t\xE9", "\xE9t\xE9"},
-        {"fin\xC3", "fin\xC3"},
-        {"\xC0\xAF", "\xC0\xAF"},
+        // Not UTF-8: a raw Latin-1 name, a cut sequence, an overlong form. Each byte is the
+        // Latin-1 character it stands for.
+        {"\xE9t\xE9", "&#233;t&#233;"},
+        {"fin\xC3", "fin&#195;"},
+        {"\xC0\xAF", "&#192;&#175;"},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(encodeLatin1(c.input), c.expected);
+        EXPECT_EQ(encodeAscii(c.input), c.expected);
     }
 }
 
@@ -87,15 +88,16 @@ TEST(PageText, NamesInText)
     }
 }
 
-TEST(PageFile, WritesLatin1BytesFollowedByCrLf)
+TEST(PageFile, WritesAsciiFollowedByCrLf)
 {
     fixtures::TempDir dir;
     const std::string name = adjustedName("été.jpg", true, true);
     ASSERT_EQ(name, "ÉTÉ.JPG");
     const std::string page = dir.file(photoPageName(name));
-    // The title is written as typed, markup included; only the character set changes.
+    // The title is written as typed, markup included; only the characters beyond ASCII change.
     writePage(page, "<title>" + nameForText(name) + "</title><img SRC=\"" + nameForUrl(name) + "\"><b>Noël & €</b>");
-    EXPECT_EQ(readBytes(page), "<title>\xC9T\xC9.JPG</title><img SRC=\"%C3%89T%C3%89.JPG\"><b>No\xEBl & &#8364;</b>\r\n");
+    EXPECT_EQ(readBytes(page),
+              "<title>&#201;T&#201;.JPG</title><img SRC=\"%C3%89T%C3%89.JPG\"><b>No&#235;l & &#8364;</b>\r\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("ÉTÉ.html")));
 }
 

@@ -83,7 +83,7 @@ inline const char* const ChoiceImageOpen = "\">        <img border=\"2\" src=\""
 inline const char* const ChoiceCellClose = "\" hspace=\"2\" vspace=\"2\"  ></a></td>    </tr>";
 inline const char* const ChoiceEnd = "    </table></body></html>";
 inline const char* const ChoicePreviousOpen = " <tr> <td><p align=\"center\"><a target= \"choix\"  href= \"";
-inline const char* const ChoicePreviousClose = "\" >pr\xE9" "c\xE9" "dentes</a> </td>    </tr>";
+inline const char* const ChoicePreviousClose = "\" >pr&#233;c&#233;dentes</a> </td>    </tr>";
 inline const char* const ChoiceNextClose = "\" >suivantes </a></td>    </tr>";
 
 inline const char* const FramesetOpen =

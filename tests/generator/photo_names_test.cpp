@@ -1,8 +1,11 @@
+#include "album_settings.h"
+#include "generation_error.h"
 #include "photo_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace generator;
 
@@ -44,6 +47,101 @@ TEST(PhotoNames, AdjustedAndPageNames)
         const std::string adjusted = adjustedName(c.listed, c.upperName, c.upperExtension);
         EXPECT_EQ(adjusted, c.adjusted);
         EXPECT_EQ(photoPageName(adjusted), c.page);
+    }
+}
+
+TEST(PhotoNames, WholeStemPageName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"2023.07.14 PLAGE.JPG", "2023.07.14 PLAGE.html"},
+        {"A.JPG", "A.html"},
+        {"SANSEXTENSION", "SANSEXTENSION.html"},
+        {"FIN.", "FIN.html"},
+    };
+    for (const auto& [adjusted, page] : cases) {
+        SCOPED_TRACE(adjusted);
+        EXPECT_EQ(wholeStemPageName(adjusted), page);
+    }
+}
+
+struct PlanCase {
+    std::vector<std::string> listed;
+    bool upperName;
+    bool upperExtension;
+    std::vector<std::string> pages;
+};
+
+TEST(PhotoPagePlan, PhotosThatWouldShareAPageGetTheirWholeStem)
+{
+    const PlanCase cases[] = {
+        {{"2023.07.14 plage.jpg", "2023.07.15 ville.jpg", "vue.jpg"}, true, true,
+         {"2023.07.14 PLAGE.html", "2023.07.15 VILLE.html", "VUE.html"}},
+        // Only the photos that meet change; the others keep the rule's name.
+        {{"a.jpg", "a.b.jpg", "a.c.jpg", "b.c.jpg", "g 2023.07.14 plage.jpg"}, true, true,
+         {"A.html", "A.B.html", "A.C.html", "B.html", "G 2023.html"}},
+        {{"a.b.JPG", "a.c.jpg"}, false, true, {"a.B.html", "a.C.html"}},
+        {{"Vue.Mer.jpg", "vue.lac.JPG"}, false, false, {"vue.mer.html", "vue.lac.html"}},
+        // One photo listed twice is no clash.
+        {{"x.jpg", "x.jpg"}, true, true, {"X.html", "X.html"}},
+        {{}, true, true, {}},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.listed));
+        AlbumSettings settings;
+        settings.photoFiles = c.listed;
+        settings.upperCaseName = c.upperName;
+        settings.upperCaseExtension = c.upperExtension;
+        const std::vector<std::string> pages = planPhotoPages(settings);
+        EXPECT_EQ(pages, c.pages);
+        // The writers take the plan, whatever the flags say later in the run.
+        settings.photoPages = pages;
+        settings.upperCaseName = !settings.upperCaseName;
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            EXPECT_EQ(photoPageOf(settings, i), pages[i]);
+    }
+}
+
+struct RefusalCase {
+    std::vector<std::string> listed;
+    bool upperCase;
+    std::vector<std::string> said;
+};
+
+TEST(PhotoPagePlan, PhotosThatWouldShareAnImageAreRefusedNamingThem)
+{
+    const RefusalCase cases[] = {
+        {{"B.jpg", "b.jpg"}, true,
+         {"dans le dossier des photos « photos/ », « B.jpg » et « b.jpg » donneraient la même image « B.JPG ». "
+          "Renommez la photo « b.jpg » en changeant autre chose que les majuscules, puis relancez ; rien n'a été "
+          "écrit."}},
+        // The case flags change nothing: the rule changes case either way.
+        {{"B.jpg", "b.jpg"}, false, {"« B.jpg » et « b.jpg » donneraient la même image « b.jpg »"}},
+        {{"vue.jpg", "été.JPG", "x.jpg", "ÉTÉ.jpg", "Été.Jpg", "X.JPG"}, true,
+         {"« été.JPG », « ÉTÉ.jpg » et « Été.Jpg » donneraient la même image « ÉTÉ.JPG » ; « x.jpg » et « X.JPG » "
+          "donneraient la même image « X.JPG ». Renommez les photos « ÉTÉ.jpg », « Été.Jpg » et « X.JPG » en "
+          "changeant"}},
+        // Apart with capitals, together with small letters (ẞ -> ß): a box unticked during the
+        // run would make them clash, so they are refused from the start.
+        {{"ß.jpg", "ẞ.jpg"}, true, {"« ß.jpg » et « ẞ.jpg » donneraient la même image"}},
+        // Names without an extension can still meet a photo's page.
+        {{"a", "a.jpg"}, true, {"« a » et « a.jpg » donneraient la même page « A.html ». Renommez la photo « a.jpg », "}},
+        {{"1.jpg", "1.JPG", "2.jpg", "2.JPG", "3.jpg", "3.JPG", "4.jpg", "4.JPG", "5.jpg", "5.JPG", "6.jpg", "6.JPG",
+          "7.jpg", "7.JPG"},
+         true, {"« 5.jpg » et « 5.JPG » donneraient la même image « 5.JPG » ; et 2 autres groupes. Renommez"}},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.listed));
+        AlbumSettings settings;
+        settings.photoFolder = "photos/";
+        settings.photoFiles = c.listed;
+        settings.upperCaseName = settings.upperCaseExtension = c.upperCase;
+        try {
+            planPhotoPages(settings);
+            ADD_FAILURE() << "not refused";
+        } catch (const GenerationError& error) {
+            for (const std::string& part : c.said)
+                EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+        }
     }
 }
 

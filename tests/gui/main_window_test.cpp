@@ -8,6 +8,7 @@
 
 #include "jpeg_fixtures.h"
 #include "page_fragments.h"
+#include "photo_list.h"
 #include "process.h"
 
 #include <QDesktopServices>
@@ -127,6 +128,7 @@ private slots:
     void driveLists();
     void unreadableDriveLeavesTheLists();
     void photoListDoubleClick();
+    void photoListInTheRunsFrenchOrder();
     void helpAndQuit();
     void settingsFromTheControls();
     void runHostOperations();
@@ -846,6 +848,22 @@ void MainWindowTest::photoListDoubleClick()
     QCOMPARE(file1->item(0)->text(), QStringLiteral("A.JPG"));
     emit file1->itemDoubleClicked(file1->item(1));
     QCOMPARE(status(), q(root.path()) + QStringLiteral("/b.jpg"));
+}
+
+void MainWindowTest::photoListInTheRunsFrenchOrder()
+{
+    fixtures::TempDir root;
+    for (const char* name : {"plage.jpg", "photo 10.jpg", "été.jpg", "photo 2.jpg", "Çà.jpg"})
+        addPhoto(root.path(), name);
+    openPhotoFolder(root.path());
+    auto* file1 = find<QListWidget>("File1");
+    QStringList shown;
+    for (int i = 0; i < file1->count(); ++i)
+        shown << file1->item(i)->text();
+    QCOMPARE(shown, (QStringList{QStringLiteral("Çà.jpg"), QStringLiteral("été.jpg"), QStringLiteral("photo 2.jpg"),
+                                 QStringLiteral("photo 10.jpg"), QStringLiteral("plage.jpg")}));
+    // The run walks the photos in the very order the list shows.
+    QCOMPARE(window_->albumSettings().photoFiles, generator::listPhotoFiles(root.path()));
 }
 
 void MainWindowTest::helpAndQuit()

@@ -92,6 +92,7 @@ private slots:
     void startButtonStaysOffDuringARun();
     void closingStopsTheRun();
     void failedRunIsReported();
+    void photosEqualButForCaseAreRefusedInAMessageBox();
 
 private:
     // A window on the fixture's photo and web folders.
@@ -362,6 +363,37 @@ void WindowRunTest::failedRunIsReported()
     for (const char* name : {"Command1", "Command5", "Dir1", "Text5"})
         QVERIFY(control(window.get(), QString::fromLatin1(name))->isEnabled());
     QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
+}
+
+void WindowRunTest::photosEqualButForCaseAreRefusedInAMessageBox()
+{
+    for (const char* name : {"B.jpg", "b.jpg", "vue.jpg"})
+        fixtures::writeFile(photos_ + "/" + name, fixtures::makeJpeg({}));
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+
+    // Refused before the title box would open.
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+    QString shown;
+    CatchShow errorCatcher;
+    errorCatcher.setCallback<QMessageBox>([&shown](QMessageBox* box) {
+        shown = box->text();
+        box->accept();
+    });
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(errorCatcher.count(), 1);
+    QCOMPARE(titleCatcher.count(), 0);
+    QVERIFY2(shown.contains(QStringLiteral("« b.jpg » et « B.jpg » donneraient la même image « B.JPG »")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("Renommez la photo « B.jpg »")), qPrintable(shown));
+    QVERIFY(launcher.launches.empty());
+    QVERIFY(fs::is_empty(web_));
+    QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
 }
 
 QTEST_MAIN(WindowRunTest)
