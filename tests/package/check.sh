@@ -133,8 +133,8 @@ web=$work/album/web
 mkdir -p "$photos"
 # Small gradients as JPEG: landscape, portrait, and an extension in capitals. The album
 # has their three sizes each, and the background back.gif.
-for spec in paysage:800:600 portrait:450:600 plage:640:640:JPG; do
-  IFS=: read -r name width height extension <<<"$spec"
+for photo in paysage:800:600 portrait:450:600 plage:640:640:JPG; do
+  IFS=: read -r name width height extension <<<"$photo"
   perl -e 'my ($w, $h) = @ARGV; print "P6\n$w $h\n255\n";
            for my $y (0 .. $h - 1) { print pack("C*", map { ($_ * 255 / $w, $y * 255 / $h, 128) } 0 .. $w - 1) }' \
     "$width" "$height" | cjpeg -quality 90 >"$photos/$name.${extension:-jpg}"
