@@ -116,7 +116,8 @@ while IFS='|' read -r words wanted; do
   got=$(complete_varnook "${line[@]}")
   [[ $got == "$wanted" ]] || fail "completion of 'varnook $words': '$got', wanted '$wanted'"
 done <<'EOF'
---fo|--format
+--fo|--force --format
+--form|--format
 --format ''|both frames noframes
 --background c|colour
 --sound ''|mp3 none wav
