@@ -119,7 +119,8 @@ TEST(RunMachinery, PhotoTurnedIntoAFifoCannotHangTheRun)
     host.title = "titre";
     const auto start = Clock::now();
     const RunOutcome outcome = makeAlbum(album.settings, host, album.fragments);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
+    // The resizer refuses the FIFO at once; the job time limit (10 s) is not what ends it.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(outcome.ending, RunOutcome::Ending::failed);
     EXPECT_TRUE(contains(outcome.error, "P02.jpg")) << outcome.error;
     EXPECT_FALSE(contains(outcome.error, "supported")) << outcome.error; // French, not the system's English
