@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 
     // The state of a run: the gauge shown, four controls disabled, a status.
     window.setBusy(true);
-    window.setProgress(5, 12);
+    window.setFinished(5, 12);
     window.setStatus("création des pages photos ");
     settle(300);
     ok &= save(window.grab(), out.filePath(QStringLiteral("window-busy.png")));
