@@ -478,6 +478,7 @@ void MainWindow::command5Clicked()
         return;
     generator::AlbumSettings settings = albumSettings();
     running_ = true;
+    runOver_ = false;
     stopRequested_ = false;
     generator::RunSetup setup;
     setup.standIn = options_.launcher;
@@ -631,6 +632,8 @@ void MainWindow::setFinished(int finished, int total)
 void MainWindow::runEnded(const generator::RunOutcome& outcome)
 {
     using Ending = generator::RunOutcome::Ending;
+    // Its jobs have ended: closing while its message is shown stops nothing.
+    runOver_ = true;
     switch (outcome.ending) {
     case Ending::complete:
         setStatus(completeStatus(outcome));
@@ -641,8 +644,15 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
                       .arg(outcome.problems.size())
                       .arg(outcome.checkedPictures)
                       .toStdString());
-        if (isVisible())
-            QMessageBox::warning(this, windowTitle(), message);
+        if (isVisible()) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+            // Every problem, for an album with more than the message names.
+            QStringList all;
+            for (const std::string& problem : outcome.problems)
+                all.push_back(QString::fromStdString(problem));
+            box.setDetailedText(all.join(QLatin1Char('\n')));
+            box.exec();
+        }
         return;
     }
     case Ending::failed:
@@ -679,7 +689,7 @@ QString MainWindow::incompleteMessage(const generator::RunOutcome& outcome)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (running_ && !stopRequested_) {
+    if (running_ && !runOver_ && !stopRequested_) {
         const auto answer = QMessageBox::question(
             this, windowTitle(),
             QStringLiteral("Une réalisation est en cours. Voulez-vous l'arrêter et fermer la fenêtre ?\n\n"

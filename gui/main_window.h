@@ -145,6 +145,7 @@ private:
 
     bool shownOnce_ = false;
     bool running_ = false;
+    bool runOver_ = false; // the run's jobs have ended; only its ending is being shown
     bool stopRequested_ = false;
 };
 

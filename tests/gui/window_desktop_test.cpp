@@ -113,6 +113,8 @@ private slots:
     void windowCommandLine_data();
     void windowCommandLine();
     void noDisplay();
+    void incompleteMessage_data();
+    void incompleteMessage();
 
 private:
     std::unique_ptr<gui::MainWindow> openWindow(gui::MainWindowOptions options = testOptions())
@@ -484,6 +486,32 @@ void WindowDesktopTest::noDisplay()
                  result.err.c_str());
         QVERIFY2(result.err.find("varnook --help") != std::string::npos, result.err.c_str());
     }
+}
+
+void WindowDesktopTest::incompleteMessage_data()
+{
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<int>("named");
+    QTest::addColumn<QString>("last"); // the message's last line
+    QTest::newRow("one") << 1 << 1 << "image manquante : 1";
+    QTest::newRow("five, all named") << 5 << 5 << "image manquante : 5";
+    QTest::newRow("eight: five named, three counted") << 8 << 5 << "… et 3 autre(s).";
+}
+
+void WindowDesktopTest::incompleteMessage()
+{
+    QFETCH(int, problems);
+    QFETCH(int, named);
+    QFETCH(QString, last);
+    generator::RunOutcome outcome;
+    outcome.ending = generator::RunOutcome::Ending::incomplete;
+    outcome.checkedPictures = 40;
+    for (int i = 1; i <= problems; ++i)
+        outcome.problems.push_back("image manquante : " + std::to_string(i));
+    const QStringList lines = gui::MainWindow::incompleteMessage(outcome).split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("L'album est incomplet : %1 problème(s) sur 40 images vérifiées.").arg(problems));
+    QCOMPARE(lines.filter(QStringLiteral("image manquante")).size(), named);
+    QCOMPARE(lines.last(), last);
 }
 
 QTEST_MAIN(WindowDesktopTest)

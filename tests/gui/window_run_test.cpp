@@ -463,14 +463,20 @@ void WindowRunTest::incompleteAlbumIsReported()
     bool busySeen = false;
     answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
     QString shown;
+    QString details;
     CatchShow boxCatcher;
-    boxCatcher.setCallback<QMessageBox>([&shown](QMessageBox* box) {
+    // The user closes the window while the message is shown: the run is over, nothing is
+    // asked.
+    boxCatcher.setCallback<QMessageBox>([&](QMessageBox* box) {
         shown = box->text();
+        details = box->detailedText();
+        window->close();
         box->accept();
     });
 
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(boxCatcher.count(), 1);
+    QVERIFY(!window->isVisible());
     // The failed jobs name their command lines, and the two missing pictures are named;
     // how many jobs make the two pictures is brunsk's business.
     const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) problème\\(s\\) sur 7 images vérifiées\\."));
@@ -483,6 +489,7 @@ void WindowRunTest::incompleteAlbumIsReported()
              qPrintable(shown));
     QCOMPARE(status(window.get()),
              QStringLiteral("album incomplet : %1 problème(s) sur 7 images vérifiées").arg(counted.captured(1)));
+    QCOMPARE(details.split(QLatin1Char('\n')).size(), counted.captured(1).toInt());
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
 }
 
