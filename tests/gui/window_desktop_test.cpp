@@ -112,6 +112,7 @@ private slots:
     void commandLine();
     void windowCommandLine_data();
     void windowCommandLine();
+    void noDisplay_data();
     void noDisplay();
     void incompleteMessage_data();
     void incompleteMessage();
@@ -473,19 +474,32 @@ void WindowDesktopTest::windowCommandLine()
     QVERIFY(!program.readAllStandardError().contains("varnook :"));
 }
 
+void WindowDesktopTest::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("a folder") << QStringList{"DOSSIER"};
+    QTest::newRow("X asked for") << QStringList{"-platform", "xcb"};
+    QTest::newRow("a display that is not there") << QStringList{"-display", ":987"};
+}
+
+// Without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM: a French message, status 2, and no
+// abort (Qt's own way out ends with SIGABRT and a core).
 void WindowDesktopTest::noDisplay()
 {
+    QFETCH(QStringList, arguments);
     const WithoutVariable display("DISPLAY");
     const WithoutVariable wayland("WAYLAND_DISPLAY");
     const WithoutVariable platform("QT_QPA_PLATFORM");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {dir_->path()}}) {
-        const fixtures::ProcessResult result = fixtures::runProgram(fixtures::builtProgram("varnook"), args);
-        QCOMPARE(result.signal, 0);
-        QCOMPARE(result.status, 2);
-        QVERIFY2(q(result.err).contains(QStringLiteral("varnook : aucun affichage graphique n'est disponible")),
-                 result.err.c_str());
-        QVERIFY2(result.err.find("varnook --help") != std::string::npos, result.err.c_str());
-    }
+    std::vector<std::string> args;
+    for (const QString& argument : arguments)
+        args.push_back(argument == QLatin1String("DOSSIER") ? dir_->path() : argument.toStdString());
+    const fixtures::ProcessResult result = fixtures::runProgram(fixtures::builtProgram("varnook"), args);
+    QCOMPARE(result.signal, 0);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(q(result.err).contains(QStringLiteral("varnook : aucun affichage graphique n'est disponible")),
+             result.err.c_str());
+    QVERIFY2(result.err.find("varnook --help") != std::string::npos, result.err.c_str());
 }
 
 void WindowDesktopTest::incompleteMessage_data()
