@@ -1,7 +1,9 @@
 #include "control_table.h"
 
 #include "filled_shape.h"
+#include "focus_scroll_bar.h"
 #include "folder_lists.h"
+#include "path_label.h"
 #include "wrapping_button.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@ QWidget* createControl(const ControlRow& row, QWidget* parent)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
+    case ControlKind::pathLabel: return new PathLabel(parent);
     case ControlKind::driveList: return new DriveList(parent);
     case ControlKind::folderList: return new FolderList(parent);
     case ControlKind::fileList: return new PhotoFileList(parent);
@@ -41,7 +44,7 @@ QWidget* createControl(const ControlRow& row, QWidget* parent)
     case ControlKind::pushButton: return new QPushButton(caption, parent);
     case ControlKind::rectangle: return new FilledShape(parent);
     case ControlKind::pictureBox: return new PictureBox(parent);
-    case ControlKind::scrollBar: return new QScrollBar(Qt::Horizontal, parent);
+    case ControlKind::scrollBar: return new FocusScrollBar(Qt::Horizontal, parent);
     }
     return nullptr;
 }

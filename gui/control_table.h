@@ -12,6 +12,7 @@ namespace gui {
 
 enum class ControlKind {
     label,
+    pathLabel, // one folder path, elided in the middle when too long
     driveList,
     folderList,
     fileList,

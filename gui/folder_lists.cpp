@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -198,8 +199,10 @@ void DriveList::fill(const QString& selected)
     QStringList drives = folders_->drives();
     if (!selected.isEmpty() && !drives.contains(selected))
         drives.push_back(selected);
-    for (const QString& drive : drives)
+    for (const QString& drive : drives) {
         addItem(drive, drive);
+        setItemData(count() - 1, drive, Qt::ToolTipRole);
+    }
     setCurrentIndex(std::max(0, findData(selected)));
 }
 
@@ -213,6 +216,51 @@ FolderList::FolderList(QWidget* parent)
     setIndentation(10);
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openEntry(item); });
+    refreshLater_.setSingleShot(true);
+    refreshLater_.setInterval(200);
+    connect(&refreshLater_, &QTimer::timeout, this, &FolderList::refresh);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, &refreshLater_, qOverload<>(&QTimer::start));
+}
+
+void FolderList::watch(const QString& folder)
+{
+    const QStringList watched = watcher_.directories();
+    if (watched == QStringList{folder})
+        return;
+    if (!watched.isEmpty())
+        watcher_.removePaths(watched);
+    // Without a watch (inotify limits, a file system without notices) the list is as
+    // before: read again when the user opens a folder.
+    watcher_.addPath(folder);
+}
+
+void FolderList::refresh()
+{
+    std::error_code error;
+    const std::optional<QStringList> subFolders = readSubFolders(folder_, error);
+    if (!subFolders) {
+        // The open folder went away: the nearest parent still there.
+        QString parent = folder_;
+        while (parent != QLatin1String("/")) {
+            parent = cleanFolder(parent + QStringLiteral("/.."));
+            std::error_code ignored;
+            if (readSubFolders(parent, ignored)) {
+                openFolder(parent);
+                return;
+            }
+        }
+        return;
+    }
+    if (*subFolders != subFolders_) {
+        const QTreeWidgetItem* current = currentItem();
+        const QString selected = current ? current->data(0, Qt::UserRole).toString() : QString();
+        const int scrolled = verticalScrollBar()->value();
+        showFolder(folder_, *subFolders);
+        if (QTreeWidgetItem* again = entryFor(selected))
+            setCurrentItem(again);
+        verticalScrollBar()->setValue(scrolled);
+    }
+    emit contentsChanged();
 }
 
 bool FolderList::openFolder(const QString& folder)
@@ -259,23 +307,29 @@ void FolderList::openEntry(QTreeWidgetItem* item)
 void FolderList::showFolder(const QString& folder, const QStringList& subFolders)
 {
     folder_ = folder;
+    subFolders_ = subFolders;
+    watch(folder);
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirIcon);
 
+    // A name too long for the list is elided; its entry's tooltip shows it whole.
     auto* entry = new QTreeWidgetItem(this, {QStringLiteral("/")});
     entry->setData(0, Qt::UserRole, QStringLiteral("/"));
+    entry->setToolTip(0, QStringLiteral("/"));
     entry->setIcon(0, openIcon);
     QString path = QStringLiteral("/");
     for (const QString& part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path = childFolder(path, part);
         entry = new QTreeWidgetItem(entry, {part});
         entry->setData(0, Qt::UserRole, path);
+        entry->setToolTip(0, part);
         entry->setIcon(0, openIcon);
     }
     for (const QString& name : subFolders) {
         auto* child = new QTreeWidgetItem(entry, {name});
         child->setData(0, Qt::UserRole, childFolder(folder, name));
+        child->setToolTip(0, name);
         child->setIcon(0, closedIcon);
     }
     expandAll();
@@ -293,8 +347,10 @@ bool PhotoFileList::setFolder(const QString& folder)
     folder_ = folder;
     clear();
     try {
-        for (const std::string& name : generator::listPhotoFiles(toNative(folder)))
-            addItem(fromNative(name));
+        for (const std::string& name : generator::listPhotoFiles(toNative(folder))) {
+            auto* entry = new QListWidgetItem(fromNative(name), this);
+            entry->setToolTip(entry->text());
+        }
     } catch (const generator::GenerationError&) {
         return false;
     }

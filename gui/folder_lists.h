@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QComboBox>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QListWidget>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <string>
@@ -63,6 +65,8 @@ private:
 // Folder list: the path from the root to the open folder, then the open folder's
 // sub-folders. Opening an entry (double click or Enter) opens that folder. Its value is
 // the open folder, a clean absolute path without a trailing separator (except "/").
+// Folders created or removed in the open folder meanwhile show up by themselves; when the
+// open folder itself goes, the list moves up to the nearest folder still there.
 class FolderList : public QTreeWidget {
     Q_OBJECT
 public:
@@ -78,6 +82,8 @@ public:
 signals:
     void folderChanged(const QString& folder);
     void folderUnreadable(const QString& message);
+    // Something in the open folder changed (a file or a folder came or went).
+    void contentsChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -87,8 +93,14 @@ protected:
 private:
     void openEntry(QTreeWidgetItem* item);
     void showFolder(const QString& folder, const QStringList& subFolders);
+    void watch(const QString& folder);
+    void refresh();
 
     QString folder_;
+    QStringList subFolders_;
+    QFileSystemWatcher watcher_;
+    // Changes come in bursts (a run writing pages): one look after the burst.
+    QTimer refreshLater_;
 };
 
 // The hidden photo list: the photos of its folder, in the run's order.

@@ -1,23 +1,45 @@
+#include "desktop_start.h"
 #include "main_window.h"
 
 #include "headless.h"
+#include "program_names.h"
 
 #include <QApplication>
 
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    // Given options, varnook makes one album on the console, without any window.
-    if (argc > 1)
+    // Options beginning with "--" make one album on the console, without any window.
+    if (gui::wantsConsoleRun(argc, argv))
         return headless::headlessMain(argc, argv);
 
     // A file-size limit fails the write (EFBIG) and the run reports it, instead of the
     // limit killing the window in the middle of a page.
     std::signal(SIGXFSZ, SIG_IGN);
+    gui::guardDisplayStart();
     QApplication app(argc, argv);
+    gui::endDisplayGuard();
+
+    // Qt has taken its own options (-platform, -style, -reverse...); what is left is the
+    // photo folder, as a file manager's "open with" gives it.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')))) {
+        const QString reason = arguments.size() > 1
+            ? QStringLiteral("un seul dossier de photos peut être donné")
+            : QStringLiteral("option inconnue « %1 »").arg(arguments.first());
+        std::fprintf(stderr, "%s : %s\nUsage : %s [DOSSIER_DES_PHOTOS] ; pour la réalisation sans fenêtre, voir %s --help\n",
+                     common::kAlbumProgram, qUtf8Printable(reason), common::kAlbumProgram, common::kAlbumProgram);
+        return 2;
+    }
+
+    gui::installFrenchTranslations(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("varnook"));
-    gui::MainWindow window;
+    gui::MainWindowOptions options;
+    if (!arguments.isEmpty())
+        options.photoFolder = arguments.first();
+    gui::MainWindow window(std::move(options));
     window.show();
     return app.exec();
 }

@@ -2,6 +2,8 @@
 
 #include "colour_chooser.h"
 #include "filled_shape.h"
+#include "path_label.h"
+#include "window_placement.h"
 
 #include "album_layout.h"
 #include "generation_run.h"
@@ -15,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
@@ -22,9 +26,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -46,6 +53,16 @@ constexpr double kTwipsPerPixel = 15;
 constexpr int kSwatchOfOption2[] = {0, 1, 2, 3, -1, -1, 4, 5, 6, 7, 8};
 constexpr int kCustomColourOption = 4;
 constexpr int kImageOption = 5;
+
+// The classic grey of a disabled text on the grey face.
+const QColor kDisabledText(0x80, 0x80, 0x80);
+
+// Before the window manager has framed the window its frame is unknown; a usual frame is
+// assumed so that the title bar is not placed off screen.
+constexpr QMargins kAssumedFrame(4, 30, 4, 4);
+
+// An incomplete album's message names this many problems, then counts the others.
+constexpr int kProblemsNamed = 5;
 
 const generator::SoundChoice kSoundOfOption3[] = {generator::SoundChoice::wav, generator::SoundChoice::mp3,
                                                   generator::SoundChoice::none};
@@ -113,15 +130,29 @@ void MainWindow::createControls()
     setFont(formFont());
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    palette.setColor(QPalette::WindowText, Qt::black);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, kDisabledText);
     setPalette(palette);
     setAutoFillBackground(true);
     setFixedSize(kClientWidth, kClientHeight);
 
+    form_ = new QWidget;
+    form_->setObjectName(QStringLiteral("form"));
+    form_->setFixedSize(kClientWidth, kClientHeight);
+    form_->setAutoFillBackground(true);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(form_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
     const QString programFolder = QString::fromStdString(options_.programFolder);
     setWindowIcon(QIcon(programFolder + QStringLiteral("varnook.png")));
 
-    controls_ = buildControls(this, mainWindowControls());
+    controls_ = buildControls(form_, mainWindowControls());
 
     QImageReader texture(programFolder + QString::fromLatin1(generator::kBackgroundData), "gif");
     control<PictureBox>("Picture1")->setPicture(texture.read());
@@ -159,9 +190,14 @@ void MainWindow::connectHandlers()
             buttons->addButton(control<QAbstractButton>(arrayName(array, i)), i);
         return buttons;
     };
-    connect(group("Option1", 3), &QButtonGroup::idClicked, this, &MainWindow::option1Clicked);
-    connect(group("Option2", 11), &QButtonGroup::idClicked, this, &MainWindow::option2Clicked);
-    connect(group("Option3", 3), &QButtonGroup::idClicked, this, &MainWindow::option3Clicked);
+    QButtonGroup* option1 = group("Option1", 3);
+    QButtonGroup* option2 = group("Option2", 11);
+    QButtonGroup* option3 = group("Option3", 3);
+    connect(option1, &QButtonGroup::idClicked, this, &MainWindow::option1Clicked);
+    connect(option2, &QButtonGroup::idClicked, this, &MainWindow::option2Clicked);
+    connect(option3, &QButtonGroup::idClicked, this, &MainWindow::option3Clicked);
+    for (QButtonGroup* buttons : {option1, option2, option3})
+        keepTabOnSelectedOption(buttons);
 
     connect(control<DriveList>("Drive1"), &DriveList::driveChanged, this, &MainWindow::drive1Changed);
     connect(control<DriveList>("Drive2"), &DriveList::driveChanged, this, &MainWindow::drive2Changed);
@@ -171,6 +207,7 @@ void MainWindow::connectHandlers()
     }
     connect(control<FolderList>("Dir1"), &FolderList::folderChanged, this, &MainWindow::dir1Changed);
     connect(control<FolderList>("Dir2"), &FolderList::folderChanged, this, &MainWindow::dir2Changed);
+    connect(control<FolderList>("Dir1"), &FolderList::contentsChanged, this, &MainWindow::photoFolderContentsChanged);
     connect(control<PhotoFileList>("File1"), &QListWidget::itemDoubleClicked, this,
             &MainWindow::file1DoubleClicked);
 
@@ -179,38 +216,109 @@ void MainWindow::connectHandlers()
     connect(control<QPushButton>("Command5"), &QPushButton::clicked, this, &MainWindow::command5Clicked);
 }
 
+void MainWindow::keepTabOnSelectedOption(QButtonGroup* group)
+{
+    // The tab key stops on a group's selected button only; the arrow keys move the choice
+    // inside the group.
+    const auto follow = [group] {
+        for (QAbstractButton* button : group->buttons())
+            button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
+    follow();
+    connect(group, &QButtonGroup::buttonToggled, this, follow);
+}
+
 void MainWindow::startUp()
 {
-    centreOnScreen();
+    placeOnScreen();
 
     const QString programFolder = QString::fromStdString(options_.programFolder);
     const QString systemText = systemFolderText(programFolder);
-    control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(systemText));
-    control<FolderList>("Dir1")->openFolder(systemText);
+    // A folder given on the command line (a file manager's "open with") takes the program
+    // folder's place; a photo given stands for its folder.
+    QString photoStart = systemText;
+    QString problem;
+    if (!options_.photoFolder.isEmpty()) {
+        const QFileInfo given(options_.photoFolder);
+        if (given.exists())
+            photoStart = QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath());
+        else
+            problem = QStringLiteral("le dossier « %1 » n'existe pas").arg(options_.photoFolder);
+    }
+    auto* dir1 = control<FolderList>("Dir1");
+    control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(photoStart));
+    if (!dir1->openFolder(photoStart) && photoStart != systemText) {
+        problem = control<QLabel>("Label1")->text();
+        photoStart = systemText;
+        control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(photoStart));
+        dir1->openFolder(photoStart);
+    }
+    const bool folderGiven = photoStart != systemText;
+    // Started inside the folder given, the list already shows it and no handler ran; the
+    // user asked for that folder all the same.
+    if (folderGiven && photoFolder_.isEmpty())
+        dir1Changed(dir1->folder());
 
-    control<QLabel>("Label6")->setText(systemText);
-    control<QLabel>("Label8")->setText(systemText);
+    // The album goes where Dir2 is open: the working folder, or the root when that cannot
+    // be read (then named explicitly, as the working folder is not where the list is).
+    const QString webShown = control<FolderList>("Dir2")->folder();
+    if (webShown != QDir::cleanPath(QDir::currentPath()))
+        webFolder_ = withTrailingSeparator(webShown);
+    control<PathLabel>("Label6")->setPath(webShown);
+    control<PathLabel>("Label8")->setPath(folderGiven ? photoFolder_ : systemText);
 
     fragments_ = generator::buildPageFragments();
     programFolder_ = withTrailingSeparator(programFolder);
     backgroundColour_ = QString::fromLatin1(generator::kStartBackgroundColour);
 
     backgroundMode_ = generator::BackgroundMode::image;
-    control<QLabel>("Label1")->setText(QStringLiteral("Faites vos choix !"));
+    control<QLabel>("Label1")->setText(problem.isEmpty() ? QStringLiteral("Faites vos choix !") : problem);
     imagesPerPhoto_ = 2;
 
     clockRate_ = options_.clockRate();
+
+    // The focus is shown from the start, not only once the user has pressed Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
-void MainWindow::centreOnScreen()
+void MainWindow::placeOnScreen()
 {
     const QScreen* screen = this->screen();
     if (!screen)
         return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    // Halves truncate toward zero; a small screen gives negative offsets.
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                   outer.bottom() - inner.bottom());
+    if (const QWindow* native = windowHandle(); native && frame.isNull())
+        frame = native->frameMargins();
+    // Platforms without a window manager draw no frame at all.
+    const QString platform = QGuiApplication::platformName();
+    if (frame.isNull() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        frame = kAssumedFrame;
+    const WindowPlacement placement =
+        placeWindow(screen->geometry(), screen->availableGeometry(), QSize(kClientWidth, kClientHeight), frame);
+    setFixedSize(placement.clientSize);
+    move(placement.frameTopLeft);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // Once the native window exists its frame may be known: placed again with it.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        placeOnScreen();
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    }
+    QWidget::showEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // Activation resets the window's keyboard state; the focus stays shown.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget::changeEvent(event);
 }
 
 void MainWindow::checkClicked()
@@ -321,7 +429,7 @@ void MainWindow::dir1Changed(const QString& folder)
         clearStatus();
     }
     clearStatus();
-    control<QLabel>("Label8")->setText(photoFolder_);
+    control<PathLabel>("Label8")->setPath(photoFolder_);
     // Opening a folder on another file system moves the drive list with it.
     control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(folder));
 }
@@ -331,8 +439,18 @@ void MainWindow::dir2Changed(const QString& folder)
     driveFolders_.visit(folder);
     webFolder_ = withTrailingSeparator(folder);
     clearStatus();
-    control<QLabel>("Label6")->setText(webFolder_);
+    control<PathLabel>("Label6")->setPath(webFolder_);
     control<DriveList>("Drive2")->setDrive(driveFolders_.driveOf(folder));
+}
+
+void MainWindow::photoFolderContentsChanged()
+{
+    // Photos copied into the open folder count at once; a run keeps the list it started with.
+    if (running_)
+        return;
+    auto* file1 = control<PhotoFileList>("File1");
+    file1->setFolder(control<FolderList>("Dir1")->folder());
+    control<QPushButton>("Command5")->setEnabled(file1->count() > 0);
 }
 
 void MainWindow::file1DoubleClicked(QListWidgetItem* item)
@@ -343,8 +461,9 @@ void MainWindow::file1DoubleClicked(QListWidgetItem* item)
 
 void MainWindow::command1Clicked()
 {
-    close();
-    QCoreApplication::quit();
+    // During a run the window asks first, and may stay.
+    if (close())
+        QCoreApplication::quit();
 }
 
 void MainWindow::command4Clicked()
@@ -359,6 +478,7 @@ void MainWindow::command5Clicked()
         return;
     generator::AlbumSettings settings = albumSettings();
     running_ = true;
+    runOver_ = false;
     stopRequested_ = false;
     generator::RunSetup setup;
     setup.standIn = options_.launcher;
@@ -447,11 +567,19 @@ void MainWindow::setStatus(const std::string& text)
 
 void MainWindow::setProgress(int launched, int total)
 {
+    // The gauge follows finished pictures: a launch says little when the pool starts a
+    // job as soon as one ends.
+    (void)launched;
+    (void)total;
+}
+
+void MainWindow::showGauge(int done, int total)
+{
     if (total <= 0)
         return;
     const QRect frame = control<FilledShape>("Shape1")->geometry();
     const int base = frame.top() + qRound(kGaugeTwips / kTwipsPerPixel);
-    const double share = std::clamp(double(launched) / total, 0.0, 1.0);
+    const double share = std::clamp(double(done) / total, 0.0, 1.0);
     const int height = qRound(kGaugeTwips * share / kTwipsPerPixel);
     control<FilledShape>("Shape2")->setGeometry(frame.left(), base - height, frame.width(), height);
 }
@@ -483,8 +611,13 @@ void MainWindow::waitForEvents(std::span<const int> wakeFds, std::chrono::millis
     // A job that ends, or the timeout, is an event like any other: the loop sleeps until
     // one of them or the user's next action.
     std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
-    for (const int fd : wakeFds)
-        notifiers.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+    for (const int fd : wakeFds) {
+        auto& notifier = notifiers.emplace_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+        // An ended job's descriptor stays readable until it is reaped after this wait: a
+        // modal box opened meanwhile (the close question) must not spin on it.
+        QSocketNotifier* self = notifier.get();
+        connect(self, &QSocketNotifier::activated, self, [self] { self->setEnabled(false); });
+    }
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(timeout.count(), INT_MAX)));
@@ -493,23 +626,82 @@ void MainWindow::waitForEvents(std::span<const int> wakeFds, std::chrono::millis
 
 void MainWindow::setFinished(int finished, int total)
 {
-    (void)finished;
-    (void)total;
+    showGauge(finished, total);
 }
 
 void MainWindow::runEnded(const generator::RunOutcome& outcome)
 {
     using Ending = generator::RunOutcome::Ending;
-    if (outcome.ending == Ending::failed && isVisible())
-        QMessageBox::warning(this, windowTitle(), control<QLabel>("Label1")->text());
+    // Its jobs have ended: closing while its message is shown stops nothing.
+    runOver_ = true;
+    switch (outcome.ending) {
+    case Ending::complete:
+        setStatus(completeStatus(outcome));
+        return;
+    case Ending::incomplete: {
+        const QString message = incompleteMessage(outcome);
+        setStatus(QStringLiteral("album incomplet : %1 problème(s) sur %2 images vérifiées")
+                      .arg(outcome.problems.size())
+                      .arg(outcome.checkedPictures)
+                      .toStdString());
+        if (isVisible()) {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+            // Every problem, for an album with more than the message names.
+            QStringList all;
+            for (const std::string& problem : outcome.problems)
+                all.push_back(QString::fromStdString(problem));
+            box.setDetailedText(all.join(QLatin1Char('\n')));
+            box.exec();
+        }
+        return;
+    }
+    case Ending::failed:
+        if (isVisible())
+            QMessageBox::warning(this, windowTitle(), control<QLabel>("Label1")->text());
+        return;
+    case Ending::stopped:
+        setStatus(generator::kRunStoppedStatus);
+        return;
+    }
+}
+
+std::string MainWindow::completeStatus(const generator::RunOutcome& outcome)
+{
+    const QString entry = QFileInfo(fromNative(outcome.entryPage)).fileName();
+    return QStringLiteral("album terminé : %1 images vérifiées ; ouvrez %2")
+        .arg(outcome.checkedPictures)
+        .arg(entry)
+        .toStdString();
+}
+
+QString MainWindow::incompleteMessage(const generator::RunOutcome& outcome)
+{
+    const auto count = static_cast<qsizetype>(outcome.problems.size());
+    QString message = QStringLiteral("L'album est incomplet : %1 problème(s) sur %2 images vérifiées.\n")
+                          .arg(count)
+                          .arg(outcome.checkedPictures);
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, kProblemsNamed); ++i)
+        message += QStringLiteral("\n") + QString::fromStdString(outcome.problems[std::size_t(i)]);
+    if (count > kProblemsNamed)
+        message += QStringLiteral("\n… et %1 autre(s).").arg(count - kProblemsNamed);
+    return message;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A run in progress launches nothing more and returns; jobs already started finish
-    // on their own.
-    if (running_)
+    if (running_ && !runOver_ && !stopRequested_) {
+        const auto answer = QMessageBox::question(
+            this, windowTitle(),
+            QStringLiteral("Une réalisation est en cours. Voulez-vous l'arrêter et fermer la fenêtre ?\n\n"
+                           "Les réductions en cours sont arrêtées ; les pages et images déjà faites restent."),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        // The run launches nothing more, ends its running jobs and waits for them.
         stopRequested_ = true;
+    }
     if (chooser_)
         chooser_->close();
     event->accept();

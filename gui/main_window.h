@@ -7,6 +7,7 @@
 #include "album_settings.h"
 #include "page_fragments.h"
 #include "run_host.h"
+#include "run_machinery.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class QButtonGroup;
 class QListWidgetItem;
 
 namespace generator {
@@ -35,6 +37,8 @@ struct MainWindowOptions {
     generator::ProcessLauncher* launcher = nullptr;
     // The mount points the drive lists offer; empty means the mounted file systems.
     QStringList drives;
+    // The photo folder to open at start (varnook DOSSIER); empty means the program's folder.
+    QString photoFolder;
 };
 
 // The program's one window: every choice of a run, and the host the run reports to.
@@ -76,8 +80,14 @@ public:
     void refreshLiveOptions(generator::AlbumSettings& settings) override;
     bool stopRequested() const override { return stopRequested_; }
 
+    // The status of a complete album, and the message naming an incomplete one's problems.
+    static std::string completeStatus(const generator::RunOutcome& outcome);
+    static QString incompleteMessage(const generator::RunOutcome& outcome);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     template <class Control>
@@ -91,7 +101,10 @@ private:
     void createControls();
     void connectHandlers();
     void startUp();
-    void centreOnScreen();
+    void placeOnScreen();
+    void keepTabOnSelectedOption(QButtonGroup* group);
+    void showGauge(int done, int total);
+    void photoFolderContentsChanged();
 
     void checkClicked();
     void check5Clicked();
@@ -114,6 +127,8 @@ private:
     void copyLiveOptions(generator::AlbumSettings& settings) const;
 
     MainWindowOptions options_;
+    // The controls' surface; it scrolls when the screen is too small for the whole window.
+    QWidget* form_ = nullptr;
     ControlMap controls_;
     QPointer<ColourChooser> chooser_;
     DriveFolders driveFolders_;
@@ -128,7 +143,9 @@ private:
     std::int32_t clockRate_ = 0;
     generator::PageFragments fragments_;
 
+    bool shownOnce_ = false;
     bool running_ = false;
+    bool runOver_ = false; // the run's jobs have ended; only its ending is being shown
     bool stopRequested_ = false;
 };
 

@@ -72,9 +72,9 @@ constexpr ControlRow kRows[] = {
     {"Option3(1)", K::optionButton, 376, 328, 97, 25, "son.mp3", kNormal, kBlack, kDefaultColour, "Frame2"},
     {"Option3(2)", K::optionButton, 376, 352, 81, 17, "aucun", kChecked, kBlack, kDefaultColour, "Frame2"},
     {"Label9", K::label, 8, 504, 113, 17, "Répertoire Web"},
-    {"Label6", K::label, 128, 504, 545, 17, "", kNormal, kBlack, kFaceColour},
+    {"Label6", K::pathLabel, 128, 504, 545, 17, "", kNormal, kBlack, kFaceColour},
     {"Label10", K::label, 8, 536, 113, 17, "Répertoire Photos"},
-    {"Label8", K::label, 128, 536, 545, 17, "", kNormal, kBlack, kFaceColour},
+    {"Label8", K::pathLabel, 128, 536, 545, 17, "", kNormal, kBlack, kFaceColour},
     {"Label1", K::label, 168, 560, 457, 25, "", kNormal, kRed},
 };
 

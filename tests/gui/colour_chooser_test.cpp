@@ -52,6 +52,7 @@ private slots:
     void committedInputs();
     void draggedThumbChangesNothingUntilReleased();
     void keyboardOrder();
+    void barsShowFocus();
 
 private:
     QScrollBar* bar(const char* name) const
@@ -213,6 +214,21 @@ void ColourChooserTest::keyboardOrder()
     for (const char* next : order) {
         QTest::keyClick(chooser->focusWidget(), Qt::Key_Tab);
         QCOMPARE(chooser->focusWidget()->objectName(), QString::fromLatin1(next));
+    }
+}
+
+// The bar with the focus is drawn differently from the same bar without it.
+void ColourChooserTest::barsShowFocus()
+{
+    gui::ColourChooser* chooser = window_->colourChooser();
+    chooser->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(chooser));
+    for (const char* name : {"HScrollr", "HScrollv", "HScrollb"}) {
+        bar(name)->setFocus(Qt::TabFocusReason);
+        const QImage focused = bar(name)->grab().toImage();
+        control(chooser, QStringLiteral("fin"))->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = bar(name)->grab().toImage();
+        QVERIFY2(focused != unfocused, name);
     }
 }
 

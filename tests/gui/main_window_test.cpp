@@ -287,10 +287,11 @@ void MainWindowTest::startUpState_data()
     row("Label9", "text", QStringLiteral("Répertoire Web"));
     row("Label9", "colour", black);
     row("Label9", "fill", grey);
-    // The program folder as the system gives it: no separator added at start-up.
-    row("Label6", "text", binText);
+    // Where the album goes: the working folder Dir2 opens on, no separator added at start-up.
+    row("Label6", "text", work);
     row("Label6", "fill", QApplication::palette().color(QPalette::Button));
     row("Label10", "text", QStringLiteral("Répertoire Photos"));
+    // The program folder as the system gives it.
     row("Label8", "text", binText);
     row("Label8", "fill", QApplication::palette().color(QPalette::Button));
     row("Label1", "text", QStringLiteral("Faites vos choix !"));
@@ -939,12 +940,15 @@ void MainWindowTest::runHostOperations()
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->geometry(), QRect(680, 232, 17, 1));
 
-    // The bar rises from 2500 twips (167 pixels) below the frame's top.
+    // The bar follows finished pictures, not launches; it rises from 2500 twips (167
+    // pixels) below the frame's top.
     window_->setProgress(6, 12);
+    QCOMPARE(bar->geometry(), QRect(680, 232, 17, 1));
+    window_->setFinished(6, 12);
     QCOMPARE(bar->geometry(), QRect(680, 316, 17, 83));
-    window_->setProgress(12, 12);
+    window_->setFinished(12, 12);
     QCOMPARE(bar->geometry(), QRect(680, 232, 17, 167));
-    window_->setProgress(1, 3);
+    window_->setFinished(1, 3);
     QCOMPARE(bar->geometry(), QRect(680, 343, 17, 56));
 
     window_->showFrameCount("20.5");

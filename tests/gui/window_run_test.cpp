@@ -2,12 +2,14 @@
 // and after them.
 #include "window_test_support.h"
 
+#include "desktop_start.h"
 #include "folder_lists.h"
 #include "main_window.h"
 
 #include "generation_run.h"
 #include "picture_record.h"
 #include "process_launcher.h"
+#include "run_machinery.h"
 
 #include "jpeg_fixtures.h"
 #include "process.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
@@ -28,6 +31,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+
+#include <cerrno>
 
 
 using namespace window_tests;
@@ -41,7 +48,8 @@ QString q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// Records each launch instead of starting a process; the test may act at a launch.
+// Records each launch instead of starting a process and leaves a small picture where the
+// job would, so the run ends complete; the test may act at a launch.
 class RecordingLauncher : public generator::ProcessLauncher {
 public:
     std::vector<generator::LaunchRequest> launches;
@@ -50,6 +58,8 @@ public:
     void launch(const generator::LaunchRequest& request) override
     {
         launches.push_back(request);
+        for (const std::string& picture : generator::resizerOutputs(request.arguments))
+            std::ofstream(picture, std::ios::binary) << "picture";
         if (onLaunch)
             onLaunch(request);
     }
@@ -84,15 +94,19 @@ class WindowRunTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void runMatchesTheHeadlessRun_data();
     void runMatchesTheHeadlessRun();
     void windowAnswersDuringARun();
     void startButtonStaysOffDuringARun();
-    void closingStopsTheRun();
+    void closingAsksDuringARun_data();
+    void closingAsksDuringARun();
+    void closingStopsRealJobs();
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
+    void incompleteAlbumIsReported();
 
 private:
     // A window on the fixture's photo and web folders.
@@ -139,6 +153,11 @@ private:
     std::string web_;
 };
 
+void WindowRunTest::initTestCase()
+{
+    QVERIFY(gui::installFrenchTranslations(*qApp));
+}
+
 void WindowRunTest::init()
 {
     dir_ = std::make_unique<fixtures::TempDir>();
@@ -160,18 +179,23 @@ void WindowRunTest::runMatchesTheHeadlessRun_data()
     QTest::addColumn<QString>("perFrame");        // typed into Text5
     QTest::addColumn<QString>("frameCountShown"); // Text5 once the run has clamped it
     QTest::addColumn<QStringList>("options");     // the same choices given to the headless run
+    QTest::addColumn<QString>("ending");          // the status once every picture is checked
 
+    // Three photos: two pictures each, three for both formats, and the background picture.
     QTest::newRow("frames, picture")
-        << QStringList{} << "16" << "16" << QStringList{"--format", "frames"};
+        << QStringList{} << "16" << "16" << QStringList{"--format", "frames"}
+        << "album terminé : 7 images vérifiées ; ouvrez index.html";
     QTest::newRow("no frames, colour, links")
         << QStringList{"Option1(1)", "Option2(6)", "Check1", "Check3", "Check5"} << "" << "8"
         << QStringList{"--format", "noframes", "--background", "colour", "--colour", "FF8000", "--index-link",
-                       "--lower-name", "--original-url", "ftp://ftp.varnook.example/repertoire1/"};
+                       "--lower-name", "--original-url", "ftp://ftp.varnook.example/repertoire1/"}
+        << "album terminé : 6 images vérifiées ; ouvrez page00.html";
     QTest::newRow("both, one frame, sound")
         << QStringList{"Option1(2)", "Check7", "Option3(1)", "Check2", "Check4", "Check6", "Option2(9)", "Option2(5)"}
         << "2.5" << "4"
         << QStringList{"--format", "both", "--one-frame", "--per-frame", "2.5", "--sound", "mp3", "--colour", "FFC0C0",
-                       "--no-author-links", "--lower-ext", "--highres-url", "ftp://ftp.varnook.example/repertoire2/"};
+                       "--no-author-links", "--lower-ext", "--highres-url", "ftp://ftp.varnook.example/repertoire2/"}
+        << "album terminé : 10 images vérifiées ; ouvrez index.html";
 }
 
 void WindowRunTest::runMatchesTheHeadlessRun()
@@ -180,6 +204,7 @@ void WindowRunTest::runMatchesTheHeadlessRun()
     QFETCH(QString, perFrame);
     QFETCH(QString, frameCountShown);
     QFETCH(QStringList, options);
+    QFETCH(QString, ending);
 
     fixtures::writeFile(photos_ + "/IMG_01.jpg", fixtures::makeJpeg({.width = 64, .height = 48}));
     fixtures::writeFile(photos_ + "/Vue du lac.JPG", fixtures::makeJpeg({.width = 30, .height = 50}));
@@ -210,21 +235,11 @@ void WindowRunTest::runMatchesTheHeadlessRun()
         QVERIFY(control(window.get(), QString::fromLatin1(name))->isEnabled());
     for (const char* name : {"Shape1", "Shape2"})
         QVERIFY(!control(window.get(), QString::fromLatin1(name))->isVisible());
-    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunEndStatus));
+    QCOMPARE(status(window.get()), ending);
     QCOMPARE(control<QLineEdit>(window.get(), QStringLiteral("Text5"))->text(), frameCountShown);
 
-    // The resizers run on after the run; the window's timer reaps them.
+    // The run waited for its resizers: the album is whole when the button comes back.
     const auto expected = filesUnder(headlessWeb);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const auto& [name, path] : expected) {
-                std::error_code error;
-                if (!fs::exists(fs::path(web_) / name, error))
-                    return false;
-            }
-            return true;
-        },
-        60000));
     const auto made = filesUnder(web_);
     QCOMPARE(made.size(), expected.size());
     for (const auto& [name, path] : expected) {
@@ -310,8 +325,16 @@ void WindowRunTest::startButtonStaysOffDuringARun()
     QVERIFY(command5->isEnabled());
 }
 
-void WindowRunTest::closingStopsTheRun()
+void WindowRunTest::closingAsksDuringARun_data()
 {
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("yes: the run stops, the window closes") << true;
+    QTest::newRow("no: the run goes on, the window stays") << false;
+}
+
+void WindowRunTest::closingAsksDuringARun()
+{
+    QFETCH(bool, stop);
     addPhotos(4);
     RecordingLauncher launcher;
     gui::MainWindowOptions options = testOptions();
@@ -321,16 +344,87 @@ void WindowRunTest::closingStopsTheRun()
         if (launcher.launches.size() == 2)
             QTimer::singleShot(0, window.get(), [&] { window->close(); });
     };
-    CatchShow catcher;
+    CatchShow titleCatcher;
     bool busySeen = false;
-    answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+    QString question;
+    QStringList buttons;
+    CatchShow questionCatcher;
+    questionCatcher.setCallback<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        for (QAbstractButton* button : box->buttons())
+            buttons.push_back(button->text());
+        box->button(stop ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
 
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
-    QVERIFY(!window->isVisible());
+    QCOMPARE(questionCatcher.count(), 1);
+    QVERIFY2(question.startsWith(QStringLiteral("Une réalisation est en cours. Voulez-vous l'arrêter")),
+             qPrintable(question));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Non"), QStringLiteral("&Oui")}));
     QVERIFY(!window->isRunning());
-    QCOMPARE(launcher.launches.size(), std::size_t(2));
-    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
+    if (stop) {
+        QVERIFY(!window->isVisible());
+        QCOMPARE(launcher.launches.size(), std::size_t(2));
+        QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
+    } else {
+        QVERIFY(window->isVisible());
+        QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
+        QCOMPARE(status(window.get()), QStringLiteral("album terminé : 9 images vérifiées ; ouvrez index.html"));
+    }
+}
+
+// Real resizer jobs, stopped from the close question: none outlives the run, and every
+// picture and page left is whole.
+void WindowRunTest::closingStopsRealJobs()
+{
+    for (int i = 1; i <= 12; ++i) {
+        fixtures::writeFile(photos_ + "/Grande" + std::to_string(i) + ".jpg",
+                            fixtures::makeJpeg({.width = 1600, .height = 1200}));
+    }
+    std::unique_ptr<gui::MainWindow> window = openWindow(testOptions());
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+    CatchShow questionCatcher;
+    questionCatcher.setCallback<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+    // Once the first pictures are there, the user closes the window.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, window.get(), [&] {
+        std::error_code error;
+        if (fs::exists(web_ + "/jpeg/GRANDE1.JPG", error)) {
+            closer.stop();
+            window->close();
+        }
+    });
+    closer.start(10);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(questionCatcher.count(), 1);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
+    // The run waited for its jobs: no child of this process is left.
+    QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
+    int pictures = 0;
+    for (const auto& [name, path] : filesUnder(web_)) {
+        if (name == generator::kPictureRecordFile)
+            continue;
+        QVERIFY2(fs::path(name).filename().string().front() != '.', ("temporary file left: " + name).c_str());
+        const std::string content = readAll(path);
+        QVERIFY2(!content.empty(), name.c_str());
+        if (path.extension() == ".JPG") {
+            ++pictures;
+            QVERIFY2(content.size() > 4 && content.substr(0, 2) == "\xFF\xD8" && content.substr(content.size() - 2) == "\xFF\xD9",
+                     ("picture not whole: " + name).c_str());
+        } else if (path.extension() == ".html") {
+            QVERIFY2(content.find("</html>") != std::string::npos || content.find("</HTML>") != std::string::npos,
+                     ("page not whole: " + name).c_str());
+        }
+    }
+    // How many pictures were made before the stop depends on the machine's processors.
+    QVERIFY(pictures > 0);
 }
 
 void WindowRunTest::failedRunIsReported()
@@ -363,6 +457,48 @@ void WindowRunTest::failedRunIsReported()
     for (const char* name : {"Command1", "Command5", "Dir1", "Text5"})
         QVERIFY(control(window.get(), QString::fromLatin1(name))->isEnabled());
     QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
+}
+
+// A photo brunsk cannot read, for any user (root reads a file of mode 000): a JPEG cut
+// inside its header.
+void WindowRunTest::incompleteAlbumIsReported()
+{
+    addPhotos(2);
+    const std::vector<unsigned char> whole = fixtures::makeJpeg({.width = 64, .height = 48});
+    fixtures::writeFile(photos_ + "/Abimee.jpg", std::vector<unsigned char>(whole.begin(), whole.begin() + 40));
+    std::unique_ptr<gui::MainWindow> window = openWindow(testOptions());
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+    QString shown;
+    QString details;
+    CatchShow boxCatcher;
+    // The user closes the window while the message is shown: the run is over, nothing is
+    // asked.
+    boxCatcher.setCallback<QMessageBox>([&](QMessageBox* box) {
+        shown = box->text();
+        details = box->detailedText();
+        window->close();
+        box->accept();
+    });
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(boxCatcher.count(), 1);
+    QVERIFY(!window->isVisible());
+    // The failed jobs name their command lines, and the two missing pictures are named;
+    // how many jobs make the two pictures is brunsk's business.
+    const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) problème\\(s\\) sur 7 images vérifiées\\."));
+    const QRegularExpressionMatch counted = head.match(shown);
+    QVERIFY2(counted.hasMatch(), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("échec de la réduction")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/jpeg/ABIMEE.JPG")),
+             qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/minia/ABIMEE.JPG")),
+             qPrintable(shown));
+    QCOMPARE(status(window.get()),
+             QStringLiteral("album incomplet : %1 problème(s) sur 7 images vérifiées").arg(counted.captured(1)));
+    QCOMPARE(details.split(QLatin1Char('\n')).size(), counted.captured(1).toInt());
+    QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
 }
 
 void WindowRunTest::photosEqualButForCaseAreRefusedInAMessageBox()
