@@ -4,7 +4,10 @@
 #include "headless.h"
 #include "program_names.h"
 
+#include "stop_signals.h"
+
 #include <QApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
@@ -18,6 +21,7 @@ int main(int argc, char** argv)
     // A file-size limit fails the write (EFBIG) and the run reports it, instead of the
     // limit killing the window in the middle of a page.
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
     gui::guardDisplayStart();
     QApplication app(argc, argv);
     gui::endDisplayGuard();
@@ -40,6 +44,19 @@ int main(int argc, char** argv)
     if (!arguments.isEmpty())
         options.photoFolder = arguments.first();
     gui::MainWindow window(std::move(options));
+    // SIGINT, SIGTERM, SIGHUP: a run ends its jobs first (the window sees the signal as a
+    // stop request); outside a run the window simply closes.
+    generator::catchStopSignals();
+    QSocketNotifier stopSignals(generator::stopSignalDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&stopSignals, &QSocketNotifier::activated, &window, [&] {
+        generator::drainStopSignalDescriptor();
+        if (!window.isRunning()) {
+            window.close();
+            QCoreApplication::quit();
+        }
+    });
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    generator::endByStopSignal();
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "process_launcher.h"
 #include "program_folder.h"
 #include "run_machinery.h"
+#include "stop_signals.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -472,6 +473,11 @@ void MainWindow::command4Clicked()
     QDesktopServices::openUrl(QUrl::fromLocalFile(programFolder_ + QString::fromLatin1(generator::kHelpFile)));
 }
 
+bool MainWindow::stopRequested() const
+{
+    return stopRequested_ || generator::stopSignal() != 0;
+}
+
 void MainWindow::command5Clicked()
 {
     if (running_)
@@ -484,6 +490,11 @@ void MainWindow::command5Clicked()
     setup.standIn = options_.launcher;
     generator::makeAlbum(settings, *this, fragments_, setup);
     running_ = false;
+    // A stop signal ended the run; now it ends the program.
+    if (generator::stopSignal() != 0) {
+        close();
+        QCoreApplication::quit();
+    }
 }
 
 void MainWindow::openColourChooser()

@@ -78,7 +78,8 @@ public:
     void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override;
     void runEnded(const generator::RunOutcome& outcome) override;
     void refreshLiveOptions(generator::AlbumSettings& settings) override;
-    bool stopRequested() const override { return stopRequested_; }
+    // The user's answer to the close question, or a stop signal (SIGINT, SIGTERM, SIGHUP).
+    bool stopRequested() const override;
 
     // The status of a complete album, and the message naming an incomplete one's problems.
     static std::string completeStatus(const generator::RunOutcome& outcome);
