@@ -15,6 +15,10 @@
 #include <functional>
 #include <thread>
 
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -184,6 +188,48 @@ resizer::JpegHeader readHeader(const std::vector<std::uint8_t>& bytes)
     return header;
 }
 
+// A sound grey progressive photo of the given number of scans (64 or 65): the DC in one
+// scan or two (successive approximation), then each AC coefficient in a scan of its own.
+std::vector<std::uint8_t> greyOfScans(int scans)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 64;
+    cinfo.image_height = 48;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    if (scans == 65) {
+        script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 1});
+        script.push_back({1, {0, 0, 0, 0}, 0, 0, 1, 0});
+    } else {
+        script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    }
+    for (int k = 1; k < 64; ++k)
+        script.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(64);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            row[x] = std::uint8_t(x * 4 + cinfo.next_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
 void makeSparse(const std::string& path, const std::vector<std::uint8_t>& start, off_t size)
 {
     fixtures::writeFile(path, start);
@@ -246,6 +292,19 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
              return dir.file("segments.jpg");
          },
          true, 2.0, 64},
+        // Sound progressive files: the scan cap is 64.
+        {"64 scans",
+         [&] {
+             fixtures::writeFile(dir.file("scans64.jpg"), greyOfScans(64));
+             return dir.file("scans64.jpg");
+         },
+         true, 1.0, 64},
+        {"65 scans",
+         [&] {
+             fixtures::writeFile(dir.file("scans65.jpg"), greyOfScans(65));
+             return dir.file("scans65.jpg");
+         },
+         false, 1.0, 64},
         {"FIFO",
          [&] {
              ::mkfifo(dir.file("fifo.jpg").c_str(), 0600);
