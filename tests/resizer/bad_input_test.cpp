@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <cstdio>
@@ -32,6 +33,24 @@ using fixtures::TempDir;
 namespace {
 
 const std::string kBanner = "Quillot JPEG Resizer CMD 0.1\r\n";
+
+// Under AddressSanitizer brunsk runs several times slower, and its resident memory holds
+// the sanitizer's shadow and quarantine: time bounds stretch, memory bounds lapse.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+double withinSeconds(double seconds)
+{
+    return kSanitized ? seconds * 5 : seconds;
+}
+
+long withinKiB(long mebibytes)
+{
+    return kSanitized ? std::numeric_limits<long>::max() : mebibytes * 1024;
+}
 
 enum class Console { Pipe, ClosedPipe, Terminal };
 
@@ -327,8 +346,8 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         const std::string name = resizer::displayName(input);
         EXPECT_EQ(m.out, kBanner + (c.resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
         EXPECT_EQ(m.status, c.resizes ? 0 : 1);
-        EXPECT_LT(m.seconds, c.maxSeconds);
-        EXPECT_LT(m.peakKiB, c.maxPeakMiB * 1024);
+        EXPECT_LT(m.seconds, withinSeconds(c.maxSeconds));
+        EXPECT_LT(m.peakKiB, withinKiB(c.maxPeakMiB));
         EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), c.resizes);
         std::filesystem::remove(input);
     }
@@ -346,8 +365,8 @@ TEST(BrunskBadInput, UnreadConsoleDoesNotChangeTheOutcome)
     const Measured failed = runBrunsk({"50", dir.file("missing.jpg"), dir.file("out2.jpg")}, Console::ClosedPipe);
     EXPECT_EQ(failed.signal, 0);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_LT(ok.seconds + failed.seconds, 2.0);
-    EXPECT_LT(std::max(ok.peakKiB, failed.peakKiB), 64 * 1024);
+    EXPECT_LT(ok.seconds + failed.seconds, withinSeconds(2.0));
+    EXPECT_LT(std::max(ok.peakKiB, failed.peakKiB), withinKiB(64));
 }
 
 TEST(BrunskBadInput, StoppedWhileWritingLeavesNoTemporaryFile)
@@ -398,8 +417,8 @@ TEST(BrunskBadInput, NamesReachATerminalEscaped)
     // Elsewhere (varnook reads a pipe) the bytes pass unchanged.
     const Measured onPipe = runBrunsk({"32", dir.file(name), dir.file("out.jpg")}, Console::Pipe);
     EXPECT_EQ(onPipe.out, kBanner + "Successfully resized " + name + ".\r\n");
-    EXPECT_LT(onTerminal.seconds + failed.seconds + onPipe.seconds, 3.0);
-    EXPECT_LT(std::max({onTerminal.peakKiB, failed.peakKiB, onPipe.peakKiB}), 64 * 1024);
+    EXPECT_LT(onTerminal.seconds + failed.seconds + onPipe.seconds, withinSeconds(3.0));
+    EXPECT_LT(std::max({onTerminal.peakKiB, failed.peakKiB, onPipe.peakKiB}), withinKiB(64));
 }
 
 TEST(TerminalEscapes, ControlsAndBrokenUtf8Only)
