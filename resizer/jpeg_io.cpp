@@ -139,7 +139,7 @@ void countScans(j_common_ptr cinfo)
     const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
     if (scans > monitor->maxScans) {
         auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-        std::snprintf(err->message, sizeof err->message, "more than %d scans", monitor->maxScans);
+        std::snprintf(err->message, sizeof err->message, "plus de %d passes (scans)", monitor->maxScans);
         std::longjmp(err->jump, 1);
     }
 }
