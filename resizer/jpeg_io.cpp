@@ -139,7 +139,7 @@ void countScans(j_common_ptr cinfo)
     const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
     if (scans > monitor->maxScans) {
         auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-        std::snprintf(err->message, sizeof err->message, "more than %d scans", monitor->maxScans);
+        std::snprintf(err->message, sizeof err->message, "plus de %d passes (scans)", monitor->maxScans);
         std::longjmp(err->jump, 1);
     }
 }
@@ -183,16 +183,17 @@ boolean readApp1(j_decompress_ptr cinfo)
     if (!job->exifFound && !job->headerRead) {
         constexpr char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
         std::size_t matched = 0;
-        for (; matched < sizeof kExif && length > 0; --length, ++matched)
-            if (nextByte(cinfo) != static_cast<unsigned char>(kExif[matched]))
-                break;
+        bool differs = false;
+        while (!differs && matched < sizeof kExif && length > 0) {
+            --length;
+            differs = nextByte(cinfo) != static_cast<unsigned char>(kExif[matched]);
+            matched += differs ? 0 : 1;
+        }
         if (matched == sizeof kExif) {
             job->exifFound = true;
             job->exif.assign(kExif, kExif + sizeof kExif);
             for (; length > 0; --length)
                 job->exif.push_back(static_cast<std::uint8_t>(nextByte(cinfo)));
-        } else if (matched < sizeof kExif) {
-            --length; // the byte that differed
         }
     }
     (*cinfo->src->skip_input_data)(cinfo, length);

@@ -40,11 +40,13 @@ struct JpegHeader {
     int orientation = 1;
 };
 
+// A progressive photo has about ten scans; each scan can cost a pass over the image.
+inline constexpr int kMaxScans = 64;
+
 // What a decode may cost, checked as the file is read.
 struct DecodeLimits {
-    // Scans of input beyond this number stop the decode (a progressive file normally has
-    // about ten; each scan can cost a pass over the whole image).
-    int maxScans = 100;
+    // Scans of input beyond this number stop the decode.
+    int maxScans = kMaxScans;
     // Largest memory the library may take for itself; 0 leaves it unbounded.
     std::int64_t decoderMemory = 0;
 };

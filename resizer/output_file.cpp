@@ -83,12 +83,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
     const std::size_t room = static_cast<std::size_t>(nameMax) - std::strlen("..XXXXXX");
     temp_ = folder + "." + name.substr(0, room) + ".XXXXXX";
     if (temp_.size() > PATH_MAX)
-        fail(ENAMETOOLONG, "cannot create", path);
+        fail(ENAMETOOLONG, "impossible de cr\xC3\xA9" "er", path);
     SignalsHeld held;
     std::memcpy(pendingPath, temp_.c_str(), temp_.size() + 1);
     fd_ = ::mkostemp(pendingPath, O_CLOEXEC);
     if (fd_ < 0)
-        fail(errno, "cannot create", path);
+        fail(errno, "impossible de cr\xC3\xA9" "er", path);
     temp_ = pendingPath;
     pending = 1;
     // mkstemp creates 0600; give the file the mode a plain create would.
@@ -97,7 +97,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
         ::close(fd_);
         ::unlink(temp_.c_str());
         pending = 0;
-        fail(error, "cannot set the mode of", path);
+        fail(error, "impossible de fixer les droits de", path);
     }
 }
 
@@ -117,11 +117,11 @@ void OutputFile::commit()
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        fail(errno, "cannot write", path_);
+        fail(errno, "impossible d'\xC3\xA9" "crire", path_);
     SignalsHeld held;
     // rename replaces a link standing at the target, never what it points to.
     if (::rename(temp_.c_str(), path_.c_str()) != 0)
-        fail(errno, "cannot replace", path_);
+        fail(errno, "impossible de remplacer", path_);
     temp_.clear();
     pending = 0;
 }

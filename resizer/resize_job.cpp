@@ -151,7 +151,7 @@ struct JobPlan {
 void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, JobPlan& plan)
 {
     if (!fitsIn(h.width, h.height, maxPixels))
-        throw std::runtime_error("the image is too large");
+        throw std::runtime_error("image trop grande");
     plan.orientation = h.orientation;
     const bool swapped = swapsSides(h.orientation);
     plan.uprightWidth = swapped ? h.height : h.width;
@@ -175,12 +175,12 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
         try {
             const TargetSize target = targetSize(plan.uprightWidth, plan.uprightHeight, sides[i]);
             if (target.width < 1 || target.height < 1)
-                throw std::runtime_error("the target has no pixels");
+                throw std::runtime_error("la taille demand\xC3\xA9" "e ne laisse aucun pixel");
             // JPEG cannot hold a side above 65500 pixels.
             if (target.width > 65500 || target.height > 65500)
-                throw std::runtime_error("the target is too large for JPEG");
+                throw std::runtime_error("la taille demand\xC3\xA9" "e d\xC3\xA9" "passe ce que JPEG permet");
             if (!fitsIn(target.width, plan.uprightHeight, maxPixels) || !fitsIn(target.width, target.height, maxPixels))
-                throw std::runtime_error("the image is too large");
+                throw std::runtime_error("image trop grande");
             r.image.width = static_cast<std::int32_t>(target.width);
             r.image.height = static_cast<std::int32_t>(target.height);
             const ResampleFilter& lanczos3 = filterAt(FilterIndex::Lanczos3);
@@ -229,7 +229,7 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
     const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
         planJob(h, sides, limits.maxPixels, plan);
         if (plan.bytes > limits.memoryBudget)
-            throw std::runtime_error("the job needs more memory than allowed");
+            throw std::runtime_error("la t\xC3\xA2" "che demanderait plus de m\xC3\xA9moire que permis");
         decodeLimits.maxScans = limits.maxScans;
         // The library may take what the header says it needs, with room for its small pools.
         decodeLimits.decoderMemory = h.coefficientBytes + h.decoderRowBytes + (std::int64_t(16) << 20);
@@ -295,13 +295,13 @@ int openInput(const std::string& path)
     // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or a carrier.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "cannot open '" + path + "'");
+        throw std::system_error(errno, std::generic_category(), "impossible d'ouvrir '" + path + "'");
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         const int error = errno;
         ::close(fd);
         throw std::system_error(S_ISDIR(info.st_mode) ? EISDIR : error ? error : EINVAL, std::generic_category(),
-                                "not a regular file: '" + path + "'");
+                                "'" + path + "' n'est pas un fichier ordinaire");
     }
     return fd;
 }
@@ -344,7 +344,7 @@ std::vector<bool> resizeJpegFile(const std::string& input,
 void resizeJpegFile(std::int32_t size, const std::string& input, const std::string& output)
 {
     if (!resizeJpegFile(input, {{size, output}}).front())
-        throw std::runtime_error("the result could not be written");
+        throw std::runtime_error("'" + output + "' n'a pas pu \xC3\xAA" "tre \xC3\xA9" "crit");
 }
 
 } // namespace resizer

@@ -37,9 +37,6 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 // needs about 800 MiB.
 inline constexpr std::int64_t kMemoryBudget = std::int64_t(1) << 30;
 
-// A progressive photo has about ten scans; each scan may cost a pass over the image.
-inline constexpr int kMaxScans = 64;
-
 struct ResizeLimits {
     std::int64_t maxPixels = kMaxPixels;
     std::int64_t memoryBudget = kMemoryBudget;

@@ -13,7 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <thread>
+
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +33,24 @@ using fixtures::TempDir;
 namespace {
 
 const std::string kBanner = "Quillot JPEG Resizer CMD 0.1\r\n";
+
+// Under AddressSanitizer brunsk runs several times slower, and its resident memory holds
+// the sanitizer's shadow and quarantine: time bounds stretch, memory bounds lapse.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+double withinSeconds(double seconds)
+{
+    return kSanitized ? seconds * 5 : seconds;
+}
+
+long withinKiB(long mebibytes)
+{
+    return kSanitized ? std::numeric_limits<long>::max() : mebibytes * 1024;
+}
 
 enum class Console { Pipe, ClosedPipe, Terminal };
 
@@ -184,6 +207,48 @@ resizer::JpegHeader readHeader(const std::vector<std::uint8_t>& bytes)
     return header;
 }
 
+// A sound grey progressive photo of the given number of scans (64 or 65): the DC in one
+// scan or two (successive approximation), then each AC coefficient in a scan of its own.
+std::vector<std::uint8_t> greyOfScans(int scans)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = 64;
+    cinfo.image_height = 48;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    std::vector<jpeg_scan_info> script;
+    if (scans == 65) {
+        script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 1});
+        script.push_back({1, {0, 0, 0, 0}, 0, 0, 1, 0});
+    } else {
+        script.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    }
+    for (int k = 1; k < 64; ++k)
+        script.push_back({1, {0, 0, 0, 0}, k, k, 0, 0});
+    cinfo.scan_info = script.data();
+    cinfo.num_scans = static_cast<int>(script.size());
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(64);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            row[x] = std::uint8_t(x * 4 + cinfo.next_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
 void makeSparse(const std::string& path, const std::vector<std::uint8_t>& start, off_t size)
 {
     fixtures::writeFile(path, start);
@@ -246,6 +311,19 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
              return dir.file("segments.jpg");
          },
          true, 2.0, 64},
+        // Sound progressive files: the scan cap is 64.
+        {"64 scans",
+         [&] {
+             fixtures::writeFile(dir.file("scans64.jpg"), greyOfScans(64));
+             return dir.file("scans64.jpg");
+         },
+         true, 1.0, 64},
+        {"65 scans",
+         [&] {
+             fixtures::writeFile(dir.file("scans65.jpg"), greyOfScans(65));
+             return dir.file("scans65.jpg");
+         },
+         false, 1.0, 64},
         {"FIFO",
          [&] {
              ::mkfifo(dir.file("fifo.jpg").c_str(), 0600);
@@ -268,8 +346,8 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         const std::string name = resizer::displayName(input);
         EXPECT_EQ(m.out, kBanner + (c.resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
         EXPECT_EQ(m.status, c.resizes ? 0 : 1);
-        EXPECT_LT(m.seconds, c.maxSeconds);
-        EXPECT_LT(m.peakKiB, c.maxPeakMiB * 1024);
+        EXPECT_LT(m.seconds, withinSeconds(c.maxSeconds));
+        EXPECT_LT(m.peakKiB, withinKiB(c.maxPeakMiB));
         EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), c.resizes);
         std::filesystem::remove(input);
     }
@@ -287,8 +365,8 @@ TEST(BrunskBadInput, UnreadConsoleDoesNotChangeTheOutcome)
     const Measured failed = runBrunsk({"50", dir.file("missing.jpg"), dir.file("out2.jpg")}, Console::ClosedPipe);
     EXPECT_EQ(failed.signal, 0);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_LT(ok.seconds + failed.seconds, 2.0);
-    EXPECT_LT(std::max(ok.peakKiB, failed.peakKiB), 64 * 1024);
+    EXPECT_LT(ok.seconds + failed.seconds, withinSeconds(2.0));
+    EXPECT_LT(std::max(ok.peakKiB, failed.peakKiB), withinKiB(64));
 }
 
 TEST(BrunskBadInput, StoppedWhileWritingLeavesNoTemporaryFile)
@@ -339,8 +417,8 @@ TEST(BrunskBadInput, NamesReachATerminalEscaped)
     // Elsewhere (varnook reads a pipe) the bytes pass unchanged.
     const Measured onPipe = runBrunsk({"32", dir.file(name), dir.file("out.jpg")}, Console::Pipe);
     EXPECT_EQ(onPipe.out, kBanner + "Successfully resized " + name + ".\r\n");
-    EXPECT_LT(onTerminal.seconds + failed.seconds + onPipe.seconds, 3.0);
-    EXPECT_LT(std::max({onTerminal.peakKiB, failed.peakKiB, onPipe.peakKiB}), 64 * 1024);
+    EXPECT_LT(onTerminal.seconds + failed.seconds + onPipe.seconds, withinSeconds(3.0));
+    EXPECT_LT(std::max({onTerminal.peakKiB, failed.peakKiB, onPipe.peakKiB}), withinKiB(64));
 }
 
 TEST(TerminalEscapes, ControlsAndBrokenUtf8Only)
