@@ -1,11 +1,12 @@
 #include "picture_record.h"
 
-#include "atomic_file.h"
-
 #include <fstream>
 #include <sstream>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace generator {
 
@@ -87,32 +88,76 @@ bool PictureRecord::upToDate(const std::string& webFolder, const std::string& pi
     return found != pictures_.end() && found->second == now;
 }
 
-void PictureRecord::note(const std::string& webFolder, const std::string& picture, PictureSource source)
-{
-    std::string relative;
-    if (relativePicture(webFolder, picture, relative) && fileFacts(picture, source.pictureBytes, source.pictureModified)
-        && source.pictureBytes > 0)
-        pictures_[relative] = source;
-}
-
-void PictureRecord::keep(const std::string& webFolder, const std::string& picture, const PictureRecord& from)
+void PictureRecord::keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const
 {
     std::string relative;
     if (!relativePicture(webFolder, picture, relative))
         return;
-    if (const auto found = from.pictures_.find(relative); found != from.pictures_.end())
-        pictures_[relative] = found->second;
+    if (const auto found = pictures_.find(relative); found != pictures_.end())
+        into.add(relative, found->second);
 }
 
-void PictureRecord::write(const std::string& webFolder) const
+PictureRecordWriter::PictureRecordWriter(std::string webFolder)
+    : webFolder_(std::move(webFolder))
 {
-    std::ostringstream out;
-    out << kHeader << ' ' << kPictureRules << '\n';
-    for (const auto& [picture, s] : pictures_)
-        out << s.photoPathHash << ' ' << s.photoBytes << ' ' << s.photoModified << ' ' << s.size << ' '
-            << s.pictureBytes << ' ' << s.pictureModified << ' ' << picture << '\n';
-    const std::string text = out.str();
-    common::writeFileAtomically(webFolder + kPictureRecordFile, text.data(), text.size());
+}
+
+PictureRecordWriter::~PictureRecordWriter()
+{
+    if (file_) {
+        std::fclose(file_);
+        ::unlink(temp_.c_str());
+    }
+}
+
+bool PictureRecordWriter::open()
+{
+    if (file_ || failed_)
+        return file_ != nullptr;
+    std::string name = webFolder_ + kPictureRecordFile + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0 || !(file_ = ::fdopen(fd, "w"))) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
+        failed_ = true;
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    temp_ = name;
+    std::fprintf(file_, "%s %d\n", kHeader, kPictureRules);
+    return true;
+}
+
+void PictureRecordWriter::add(const std::string& relative, const PictureSource& s)
+{
+    if (!open())
+        return;
+    std::fprintf(file_, "%llu %llu %lld %d %llu %lld %s\n", static_cast<unsigned long long>(s.photoPathHash),
+                 static_cast<unsigned long long>(s.photoBytes), static_cast<long long>(s.photoModified), s.size,
+                 static_cast<unsigned long long>(s.pictureBytes), static_cast<long long>(s.pictureModified),
+                 relative.c_str());
+}
+
+void PictureRecordWriter::note(const std::string& picture, PictureSource source)
+{
+    std::string relative;
+    if (relativePicture(webFolder_, picture, relative) && fileFacts(picture, source.pictureBytes, source.pictureModified)
+        && source.pictureBytes > 0)
+        add(relative, source);
+}
+
+void PictureRecordWriter::commit()
+{
+    if (!open())
+        return;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool written = std::fflush(file) == 0 && !std::ferror(file);
+    if (std::fclose(file) == 0 && written && ::rename(temp_.c_str(), (webFolder_ + kPictureRecordFile).c_str()) == 0)
+        return;
+    ::unlink(temp_.c_str());
 }
 
 } // namespace generator

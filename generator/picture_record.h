@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +30,10 @@ struct PictureSource {
     bool operator==(const PictureSource&) const = default;
 };
 
-// The record of one album's pictures, by their path under the web folder.
+class PictureRecordWriter;
+
+// The record an earlier run left of the album's pictures, by their path under the web
+// folder.
 class PictureRecord {
 public:
     // Reads the record of the web folder; an unreadable or foreign file reads as empty,
@@ -40,20 +44,42 @@ public:
     // this size, under the current rules.
     bool upToDate(const std::string& webFolder, const std::string& picture, const std::string& photo, int size) const;
 
-    // Notes a picture just made from the photo as it was when its job started (source);
-    // the picture's own facts are read now. A picture that cannot be looked at is left
-    // out, and remade next time.
-    void note(const std::string& webFolder, const std::string& picture, PictureSource source);
-    // Keeps a picture that was up to date.
-    void keep(const std::string& webFolder, const std::string& picture, const PictureRecord& from);
-
-    // Writes the pictures noted or kept, replacing the file whole.
-    void write(const std::string& webFolder) const;
+    // Passes a picture that was up to date on to the new record.
+    void keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const;
 
     std::size_t size() const { return pictures_.size(); }
 
 private:
     std::map<std::string, PictureSource> pictures_;
+};
+
+// The record a run leaves, written as its pictures are made (so a run of thousands of
+// photos holds none of it in memory) into a hidden temporary file that replaces the old
+// record when the run commits it; otherwise the temporary file is removed. A record that
+// cannot be written is no failure: the next run remakes more.
+class PictureRecordWriter {
+public:
+    explicit PictureRecordWriter(std::string webFolder);
+    ~PictureRecordWriter();
+    PictureRecordWriter(const PictureRecordWriter&) = delete;
+    PictureRecordWriter& operator=(const PictureRecordWriter&) = delete;
+
+    // Notes a picture just made from the photo as it was when its job started (source);
+    // the picture's own facts are read now. A picture that cannot be looked at is left
+    // out, and remade next time.
+    void note(const std::string& picture, PictureSource source);
+    void add(const std::string& relative, const PictureSource& source);
+    void commit();
+
+    const std::string& webFolder() const { return webFolder_; }
+
+private:
+    bool open();
+
+    std::string webFolder_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
 };
 
 // A photo as the record sees it now; false when it cannot be looked at.

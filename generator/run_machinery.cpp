@@ -186,6 +186,7 @@ public:
         : launcher_(launcher)
         , webFolder_(webFolder)
         , old_(remakeAll ? PictureRecord{} : PictureRecord::read(webFolder))
+        , made_(webFolder)
         , skipped_(std::move(skipped))
     {
     }
@@ -204,7 +205,7 @@ public:
             const std::string& size = request.arguments[sizeAt];
             const std::string& output = request.arguments[outputAt];
             if (old_.upToDate(webFolder_, output, photo, sizeOf(size))) {
-                made_.keep(webFolder_, output, old_);
+                old_.keep(webFolder_, output, made_);
                 upToDate.push_back(output);
                 continue;
             }
@@ -233,21 +234,17 @@ public:
             if (found == pending_.end())
                 continue;
             if (job.exitStatus == 0)
-                made_.note(webFolder_, output, found->second);
+                made_.note(output, found->second);
             pending_.erase(found);
         }
     }
 
     // Saves what the next run may skip; the album is whole without it. A run that made no
     // picture (refused, stopped at once) leaves the web folder as it was.
-    void save() const
+    void save()
     {
-        if (!used_)
-            return;
-        try {
-            made_.write(webFolder_);
-        } catch (const std::exception&) {
-        }
+        if (used_)
+            made_.commit();
     }
 
 private:
@@ -263,7 +260,7 @@ private:
     ProcessLauncher& launcher_;
     std::string webFolder_;
     PictureRecord old_;
-    PictureRecord made_;
+    PictureRecordWriter made_;
     std::map<std::string, PictureSource> pending_;
     std::function<void(const std::vector<std::string>&)> skipped_;
     bool used_ = false;
