@@ -1,6 +1,8 @@
 #include "picture_record.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <sstream>
 #include <utility>
 
@@ -48,7 +50,10 @@ bool relativePicture(const std::string& webFolder, const std::string& picture, s
 
 bool photoSource(const std::string& photo, int size, PictureSource& source)
 {
-    source.photoPathHash = pathHash(photo);
+    // The same photo, whether the run named its folder relatively or not.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(photo, error);
+    source.photoPathHash = pathHash(error ? photo : absolute.lexically_normal().string());
     source.size = size;
     return fileFacts(photo, source.photoBytes, source.photoModified);
 }

@@ -132,6 +132,18 @@ TEST(Rerun, RemakesOnlyWhatChangedAndEndsAsARunThatRemakesAll)
     }
 }
 
+TEST(Rerun, SamePhotosNamedThroughAnotherPathAreStillUpToDate)
+{
+    Album album;
+    ASSERT_EQ(album.run(album.web).status, 0);
+    // The photo folder given relatively, from another working folder, with a detour.
+    const std::string relative = fs::relative(album.photos + "/../photos/.", fs::current_path()).string();
+    const fixtures::ProcessResult rerun = fixtures::runProgram(
+        fixtures::builtProgram("varnook"), {"--photos", relative, "--web", album.web, "--format", "both"});
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(upToDate(rerun.out), 9) << rerun.out;
+}
+
 TEST(Rerun, ForceRemakesEverythingAndTheCheckStillSeesEveryPicture)
 {
     Album album;
