@@ -70,10 +70,11 @@ album_mb=$(du -sb "$out/p20" | awk '{ printf "%.1f", $1 / 1e6 }')
 added_from=$(sort -n "$out/p20.mp" | sed -n 10p | cut -d' ' -f2-)
 added_mp=$(sort -n "$out/p20.mp" | sed -n 10p | cut -d' ' -f1)
 
-# hyperfine JSON -> "median min max" of each command, one line each
+# hyperfine JSON -> "median min max cpu" of each command, one line each (cpu: mean user + system)
 medians() {
-  python3 -c 'import json,sys; [print("%.4f %.4f %.4f" % (r["median"], r["min"], r["max"])) for r in json.load(open(sys.argv[1]))["results"]]' "$1"
+  python3 -c 'import json,sys; [print("%.4f %.4f %.4f %.4f" % (r["median"], r["min"], r["max"], r["user"] + r["system"])) for r in json.load(open(sys.argv[1]))["results"]]' "$1"
 }
+cpu_of() { echo "$1" | cut -d' ' -f4; }
 bench() { # name, hyperfine arguments...
   local name=$1; shift
   hyperfine --style none --export-json "$out/$name.json" "$@" >"$out/$name.log" 2>&1 ||
@@ -107,7 +108,6 @@ t_fresh=$(bench fresh --warmup 1 --runs "$runs" --prepare "rm -rf '$out/w20'" "$
 t_decodes=$(bench decodes --warmup 1 --runs "$runs" "xargs -n 1 djpeg -dct float -outfile /dev/null <'$out/p20.list'")
 floor=$(awk -v t="$t_decodes" 'BEGIN { split(t, v, " "); printf "%.4f", v[1] / 2 }')
 ratio=$(awk -v a="$t_fresh" -v f="$floor" 'BEGIN { split(a, v, " "); printf "%.4f", v[1] / f }')
-cpu=$(rm -rf "$out/w20"; /usr/bin/time -f "%U %S" "${album20[@]}" 2>&1 >/dev/null | tail -n 1 | awk '{ printf "%.4f", $1 + $2 }')
 t_rerun=$(bench rerun --warmup 1 --runs "$runs" "$(q "${album20[@]}")")
 rerun_line=$("${album20[@]}" 2>&1 | tail -n 1 | sed 's/ ;.*//')
 
@@ -165,37 +165,45 @@ for line in "${baseline[@]}"; do
   photo=${line#* }
   mapfile -t m < <(bench "one.$(basename "$photo")" --warmup 2 --runs "$((runs * 2))" \
     "djpeg -dct float -outfile /dev/null '$photo'" "'$brunsk' 640 '$photo' '$out/one.jpg'")
-  decode_rows+=("$(basename "$photo") $mp ${m[0]%% *} ${m[1]%% *}")
+  decode_rows+=("$(basename "$photo") $mp ${m[0]%% *} ${m[1]%% *} $(cpu_of "${m[0]}") $(cpu_of "${m[1]}")")
 done
 
 echo "                                                          median  [min-max]       goal"
 echo "1 album of 20 photos, fresh web folder ($album_mp MP, $album_mb MB)"
 row "varnook --format both --pace jobs --jobs 2" "$t_fresh" "<= 0.8" "<= 0.8"
-row "CPU of one such run (user + sys)" "$cpu" ""
 row "summed float decodes, one at a time" "$t_decodes" ""
 row "2-core floor: half of that" "$floor" ""
 row "album / floor" "$ratio" "<= 2.3" "<= 2.3"
+# CPU seconds suffer less than wall time from other work on the machine.
+row "CPU of the album (user + sys, mean)" "$(cpu_of "$t_fresh")" ""
+row "CPU of the summed decodes (mean)" "$(cpu_of "$t_decodes")" ""
+row "album CPU / decodes CPU" "$(awk -v a="$(cpu_of "$t_fresh")" -v d="$(cpu_of "$t_decodes")" 'BEGIN { print a / d }')" "(<= 2.3)"
 echo "2 unchanged rerun ($rerun_line)"
 row "varnook, same command" "$t_rerun" "<= 0.1" "<= 0.1"
+row "  its CPU (mean)" "$(cpu_of "$t_rerun")" ""
 echo "3 album of 200 photos"
 row "first run (once)" "$t_200" ""
 row "one photo added ($added_mp MP) and a rerun" "$t_added" "<= 0.3" "<= 0.3"
+row "  its CPU (mean, with the job)" "$(cpu_of "$t_added")" ""
 echo "    ($added_line)"
 echo "4 the same 20 photos, two at a time (xargs -P2), 640 + 160 + 120 each"
 row "vipsthumbnail, one call a size (reduced decode)" "${t_peers[0]}" ""
 row "convert, one decode, Lanczos, +clone/-write" "${t_peers[1]}" ""
 row "brunsk, one job a photo (no pages)" "${t_peers[2]}" ""
+row "  CPU (mean): vipsthumbnail" "$(cpu_of "${t_peers[0]}")" ""
+row "  CPU (mean): convert" "$(cpu_of "${t_peers[1]}")" ""
+row "  CPU (mean): brunsk" "$(cpu_of "${t_peers[2]}")" ""
 echo "5 peak memory, $(basename "$largest") ($largest_mp MP), MiB"
 row "brunsk 640 IN OUT 160 OUT2 120 OUT3" "$(awk -v k="$mem_three" 'BEGIN { print k / 1024 }')" ""
 row "brunsk 640 IN OUT" "$(awk -v k="$mem_one" 'BEGIN { print k / 1024 }')" ""
 row "ratio" "$(awk -v a="$mem_three" -v b="$mem_one" 'BEGIN { print a / b }')" "<= 1.2" "<= 1.2"
 echo "6 brunsk 640 against the float decode of the same file (baseline, 4-20 MP), s"
-printf '  %-44s %6s %8s %8s %6s\n' photo MP decode brunsk ratio
+printf '  %-44s %6s %8s %8s %6s %9s\n' photo MP decode brunsk ratio "CPU ratio"
 worst=0
 for r in "${decode_rows[@]}"; do
   set -- $r
-  awk -v n="$1" -v mp="$2" -v d="$3" -v b="$4" \
-    'BEGIN { printf "  %-44s %6.1f %8.4f %8.4f %6.2f%s\n", substr(n, 1, 44), mp, d, b, b / d, (b / d <= 1.4 ? "" : "  > 1.4") }'
+  awk -v n="$1" -v mp="$2" -v d="$3" -v b="$4" -v dc="$5" -v bc="$6" \
+    'BEGIN { printf "  %-44s %6.1f %8.4f %8.4f %6.2f %9.2f%s\n", substr(n, 1, 44), mp, d, b, b / d, bc / dc, (b / d <= 1.4 ? "" : "  > 1.4") }'
   worst=$(awk -v w="$worst" -v d="$3" -v b="$4" 'BEGIN { r = b / d; print (r > w ? r : w) }')
 done
 row "largest ratio" "$worst" "<= 1.4" "<= 1.4"
