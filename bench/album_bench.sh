@@ -8,7 +8,7 @@
 #   4. the peers on the same 20 photos, two at a time, each making 640, 160 and 120;
 #   5. peak memory of one job for three sizes against one 640 job, on the largest photo;
 #   6. brunsk at 640 against the float decode of the same file, on every baseline photo of
-#      4 to 20 megapixels.
+#      4 to 20 megapixels (rounded: 20.4 counts as 20).
 # Times are hyperfine medians. Not part of the test suite: the machine decides the figures.
 #
 #   bench/album_bench.sh [--runs N] [--peer-runs N] [--build DIR]
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --peer-runs) peer_runs=$2; shift ;;
     --build) build=$2; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
