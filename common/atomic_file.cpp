@@ -69,18 +69,29 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
 
 } // namespace
 
-void writeFileAtomically(const std::string& path, const void* data, std::size_t size)
+std::string temporaryTemplate(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // A hidden name keeps the temporary out of photo and file listings. It is cut so it
-    // stays within the file system's limit even when the target's name is at it.
     long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     if (nameMax < 16)
         nameMax = NAME_MAX;
     const std::size_t room = static_cast<std::size_t>(nameMax) - std::strlen("..XXXXXX");
-    std::string temp = folder + "." + name.substr(0, room) + ".XXXXXX";
+    return folder + "." + name.substr(0, room) + ".XXXXXX";
+}
+
+unsigned replacementMode(const std::string& path)
+{
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 0777;
+    return 0666 & ~processUmask();
+}
+
+void writeFileAtomically(const std::string& path, const void* data, std::size_t size)
+{
+    std::string temp = temporaryTemplate(path);
     std::vector<char> templ(temp.begin(), temp.end());
     templ.push_back('\0');
     FileDescriptor fd(::mkostemp(templ.data(), O_CLOEXEC));
@@ -88,13 +99,8 @@ void writeFileAtomically(const std::string& path, const void* data, std::size_t 
         fail(errno, "cannot create", path);
     temp.assign(templ.data());
     try {
-        // mkstemp creates 0600; give the file the mode a plain create would, or the one of the
-        // file it replaces. lstat: a link planted in the target's place lends no mode (the
-        // rename replaces the link itself), and no setuid, setgid or sticky bit is ever kept.
-        struct stat existing {};
-        const mode_t mode = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-            ? (existing.st_mode & 0777)
-            : (0666 & ~processUmask());
+        // mkstemp creates 0600.
+        const mode_t mode = replacementMode(path);
         if (::fchmod(fd.get(), mode) != 0)
             fail(errno, "cannot set the mode of", path);
         writeAll(fd.get(), static_cast<const char*>(data), size, path);

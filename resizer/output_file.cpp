@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "atomic_file.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -56,32 +58,11 @@ private:
     throw std::system_error(error, std::generic_category(), what + " '" + path + "'");
 }
 
-mode_t newFileMode(const std::string& path)
-{
-    // The mode of the file being replaced, read from the name itself (not through a link
-    // standing there) and never with the set-id or sticky bits; else a plain create's.
-    struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return existing.st_mode & 0777;
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
 OutputFile::OutputFile(const std::string& path) : path_(path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // A hidden name keeps the temporary out of photo and file listings. It is cut so it
-    // stays within the file system's limit even when the target's name is at it.
-    long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (nameMax < 16)
-        nameMax = NAME_MAX;
-    const std::size_t room = static_cast<std::size_t>(nameMax) - std::strlen("..XXXXXX");
-    temp_ = folder + "." + name.substr(0, room) + ".XXXXXX";
+    temp_ = common::temporaryTemplate(path);
     if (temp_.size() > PATH_MAX)
         fail(ENAMETOOLONG, "impossible de cr\xC3\xA9" "er", path);
     SignalsHeld held;
@@ -92,7 +73,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
     temp_ = pendingPath;
     pending = 1;
     // mkstemp creates 0600; give the file the mode a plain create would.
-    if (::fchmod(fd_, newFileMode(path)) != 0) {
+    if (::fchmod(fd_, common::replacementMode(path)) != 0) {
         const int error = errno;
         ::close(fd_);
         ::unlink(temp_.c_str());

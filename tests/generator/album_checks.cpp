@@ -18,18 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-std::string lowered(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -41,7 +29,9 @@ int hexValue(char c)
     return -1;
 }
 
-std::string percentDecoded(const std::string& text)
+} // namespace
+
+std::string percentDecoded(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -53,6 +43,20 @@ std::string percentDecoded(const std::string& text)
         }
     }
     return out;
+}
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+std::string lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 // The scheme a URL starts with ("ftp"), or "" for a relative URL.

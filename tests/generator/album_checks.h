@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fixtures {
@@ -9,6 +10,9 @@ class TempDir;
 
 // Checks of an album as it lies on disk, shared by the tests that make whole albums.
 namespace album_checks {
+
+// A URL's path with its %XX escapes turned back into bytes.
+std::string percentDecoded(std::string_view text);
 
 inline bool contains(const std::string& text, const std::string& part)
 {

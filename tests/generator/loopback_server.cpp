@@ -1,5 +1,7 @@
 #include "loopback_server.h"
 
+#include "album_checks.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -30,31 +32,6 @@ struct Client {
     std::string request;
     Clock::time_point since;
 };
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::string percentDecoded(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 std::string contentType(const fs::path& path)
 {
@@ -87,7 +64,7 @@ std::string answer(const std::string& root, const std::string& request)
         return reply("405 Method Not Allowed", "text/plain", "");
     std::string target = line.substr(firstBlank + 1, secondBlank - firstBlank - 1);
     target = target.substr(0, target.find_first_of("?#"));
-    const std::string decoded = percentDecoded(target);
+    const std::string decoded = album_checks::percentDecoded(target);
     if (decoded.empty() || decoded.front() != '/')
         return reply("400 Bad Request", "text/plain", "");
     // Nothing outside the root, whatever the request says.

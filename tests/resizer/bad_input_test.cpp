@@ -132,15 +132,6 @@ Measured runBrunsk(const std::vector<std::string>& args, Console console = Conso
     return m;
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A small progressive photo whose frame header claims 16000 x 16000, its data cut after
 // the first three scans, then the third (chroma AC, cheap) repeated 300 times.
 std::vector<std::uint8_t> scanBomb()
@@ -395,7 +386,7 @@ TEST(BrunskBadInput, StoppedWhileWritingLeavesNoTemporaryFile)
         if (m.signal != SIGTERM || std::filesystem::exists(dir.file("out.jpg"))) {
             EXPECT_EQ(fixtures::readFile(dir.file("out.jpg")), expected);
         }
-        EXPECT_EQ(folderEntries(dir.path()),
+        EXPECT_EQ(fixtures::folderEntries(dir.path()),
                   std::filesystem::exists(dir.file("out.jpg"))
                       ? (std::vector<std::string>{"in.jpg", "out.jpg", "whole.jpg"})
                       : (std::vector<std::string>{"in.jpg", "whole.jpg"}));

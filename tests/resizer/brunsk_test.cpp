@@ -23,15 +23,6 @@ ProcessResult brunsk(const std::vector<std::string>& args)
     return fixtures::runProgram(fixtures::builtProgram("brunsk"), args);
 }
 
-std::vector<std::string> folderEntries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 TEST(TargetSize, LongerSideBecomesTheSize)
@@ -128,7 +119,7 @@ TEST(BrunskJob, ResizesWithTheExpectedLinesAndSettings)
     EXPECT_EQ(facts.firstQuantValue, 3);
     EXPECT_EQ(facts.lumaSampling, 2);
     EXPECT_EQ(facts.lumaVSampling, 2);
-    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"petite vue.jpg", "vue de la mer.jpg"}));
+    EXPECT_EQ(fixtures::folderEntries(folder), (std::vector<std::string>{"petite vue.jpg", "vue de la mer.jpg"}));
 }
 
 TEST(BrunskJob, ProgressionAndGreyFollowTheInput)
@@ -175,7 +166,7 @@ TEST(BrunskJob, InputMayBeTheOutput)
     const auto facts = fixtures::inspectJpeg(fixtures::readFile(dir.file("photo.jpg")));
     EXPECT_EQ(facts.width, 50);
     EXPECT_EQ(facts.height, 25);
-    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(fixtures::folderEntries(dir.path()), std::vector<std::string>{"photo.jpg"});
 }
 
 TEST(BrunskJob, TruncatedInputs)
@@ -267,7 +258,7 @@ TEST(BrunskJob, FailuresKeepAnExistingOutputAndLeaveNoStrayFile)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(fixtures::readFile(dir.file("out.jpg")), previous);
-        EXPECT_EQ(folderEntries(dir.path()),
+        EXPECT_EQ(fixtures::folderEntries(dir.path()),
                   (std::vector<std::string>{"bomb.jpg", "empty.jpg", "folder.jpg", "good.jpg", "header.jpg",
                                             "out.jpg", "png.jpg", "text.jpg"}));
     }
@@ -284,7 +275,7 @@ TEST(BrunskJob, UnwritableFolderFails)
     const ProcessResult r = brunsk({"32", dir.file("in.jpg"), dir.file("locked/out.jpg")});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(folderEntries(dir.file("locked")).empty());
+    EXPECT_TRUE(fixtures::folderEntries(dir.file("locked")).empty());
 }
 
 TEST(BrunskJob, FuzzFindingsStayFixed)
@@ -382,7 +373,7 @@ TEST(BrunskJob, FileSizeLimitFailsCleanly)
                     dir.file("in.jpg"), dir.file("out.jpg")});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
+    EXPECT_EQ(fixtures::folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
 }
 
 TEST(BrunskJob, FolderThatRefusesFilesFails)
@@ -456,7 +447,7 @@ TEST(BrunskSeveralSizes, CountsSizesAndFailures)
     EXPECT_EQ(bad.out, kBanner);
     EXPECT_NE(bad.err.find("'3x' is not a valid integer value"), std::string::npos);
     EXPECT_EQ(bad.status, 1);
-    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
+    EXPECT_EQ(fixtures::folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
     // An input that cannot be decoded fails every line.
     const ProcessResult missing = brunsk({"64", dir.file("missing.jpg"), dir.file("a.jpg"), "32", dir.file("b.jpg")});
     EXPECT_EQ(missing.out, kBanner + "Failed to resize missing.jpg!\r\nFailed to resize missing.jpg!\r\n");
@@ -471,5 +462,5 @@ TEST(BrunskSeveralSizes, CountsSizesAndFailures)
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("a.jpg"))).width, 64);
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("b.jpg"))).width, 32);
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(in)).width, 16); // the input, replaced last
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"a.jpg", "b.jpg", "in.jpg"}));
+    EXPECT_EQ(fixtures::folderEntries(dir.path()), (std::vector<std::string>{"a.jpg", "b.jpg", "in.jpg"}));
 }

@@ -25,6 +25,9 @@ struct ChildSetup {
 ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                          const ChildSetup& setup = {});
 
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& folder);
+
 // A built program of this project, from the folder that holds them all.
 std::string builtProgram(const std::string& name);
 
