@@ -31,7 +31,6 @@ public:
     void stopAll();
 
     int launchedCount() const { return launchedCount_; }
-    int maxRunning() const { return maxRunning_; }
 
 private:
     // One sleep of at most until the deadline, then reaping and the time limits.

@@ -47,8 +47,6 @@ public:
     // Passes a picture that was up to date on to the new record.
     void keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const;
 
-    std::size_t size() const { return pictures_.size(); }
-
 private:
     std::map<std::string, PictureSource> pictures_;
 };
@@ -70,8 +68,6 @@ public:
     void note(const std::string& picture, PictureSource source);
     void add(const std::string& relative, const PictureSource& source);
     void commit();
-
-    const std::string& webFolder() const { return webFolder_; }
 
 private:
     bool open();

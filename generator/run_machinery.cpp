@@ -84,6 +84,17 @@ private:
     RunHost& host_;
 };
 
+// Appends a size and its output to a resizer job's arguments; the first pair comes with the
+// input between them.
+void addResizerOutput(std::vector<std::string>& arguments, const std::string& size, const std::string& input,
+                      const std::string& output)
+{
+    if (arguments.empty())
+        arguments = {size, input, output};
+    else
+        arguments.insert(arguments.end(), {size, output});
+}
+
 // Hands each job to a stand-in, which has finished it when launch returns.
 class StandInJobs final : public ProcessLauncher {
 public:
@@ -99,16 +110,12 @@ public:
         job.commandLine = request.commandLine;
         job.arguments = request.arguments;
         job.exitStatus = 0;
-        ++finished_;
         ended_(job);
     }
-
-    int finished() const { return finished_; }
 
 private:
     ProcessLauncher& standIn_;
     std::function<void(const SpawnLauncher::Job&)> ended_;
-    int finished_ = 0;
 };
 
 // Gives each job its time limit, from the size of the photo it reads.
@@ -161,11 +168,8 @@ public:
         LaunchRequest job = request;
         job.arguments = {};
         for (const PictureKind& kind : kinds_) {
-            const std::string picture = albumSubFolder(webFolder_, kind.subFolder) + output.filename().string();
-            if (job.arguments.empty())
-                job.arguments = {std::to_string(kind.size), request.arguments.at(1), picture};
-            else
-                job.arguments.insert(job.arguments.end(), {std::to_string(kind.size), picture});
+            addResizerOutput(job.arguments, std::to_string(kind.size), request.arguments.at(1),
+                             albumSubFolder(webFolder_, kind.subFolder) + output.filename().string());
         }
         job.commandLine = resizerCommandLine(job.program, job.arguments);
         launcher_.launch(job);
@@ -212,10 +216,7 @@ public:
             PictureSource source;
             if (photoSource(photo, sizeOf(size), source))
                 pending_[output] = source;
-            if (stale.arguments.empty())
-                stale.arguments = {size, photo, output};
-            else
-                stale.arguments.insert(stale.arguments.end(), {size, output});
+            addResizerOutput(stale.arguments, size, photo, output);
         }
         if (!upToDate.empty())
             skipped_(upToDate);

@@ -62,20 +62,6 @@ QString textOf(const QWidget* widget)
     return {};
 }
 
-// Runs the current working folder elsewhere for the life of the object.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::string& folder)
-        : previous_(fs::current_path())
-    {
-        fs::current_path(folder);
-    }
-    ~WorkingFolder() { fs::current_path(previous_); }
-
-private:
-    fs::path previous_;
-};
-
 // As a user does it: the first click selects, the second opens.
 void doubleClick(QTreeWidget* list, QTreeWidgetItem* item)
 {

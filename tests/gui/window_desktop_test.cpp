@@ -44,20 +44,6 @@ void addPhoto(const std::string& folder, const std::string& name)
     fixtures::writeFile(folder + "/" + name, fixtures::makeJpeg({.width = 16, .height = 12}));
 }
 
-// Runs the current working folder elsewhere for the life of the object.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::string& folder)
-        : previous_(fs::current_path())
-    {
-        fs::current_path(folder);
-    }
-    ~WorkingFolder() { fs::current_path(previous_); }
-
-private:
-    fs::path previous_;
-};
-
 // Leaves an environment variable out for the life of the object.
 class WithoutVariable {
 public:

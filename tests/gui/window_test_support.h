@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <string>
@@ -73,5 +74,21 @@ private:
 // The text colour and fill a control shows, whatever kind it is.
 QColor textColourOf(const QWidget* widget);
 QColor fillOf(const QWidget* widget);
+
+// Runs the current working folder elsewhere for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder)
+        : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
 
 } // namespace window_tests
