@@ -1,5 +1,7 @@
 #include "jpeg_io.h"
 
+#include "resample.h"
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -270,7 +272,7 @@ bool runDecode(DecodeJob& job)
         }
 
         // A band of rows per call: fewer calls, and the consumer works on several at once.
-        constexpr int kBand = 8;
+        constexpr int kBand = kRowsPerBand;
         const std::size_t rowBytes = std::size_t(h.width) * 3;
         job.band.resize(rowBytes * kBand);
         if (grey)

@@ -4,6 +4,7 @@
 #include "resample_kernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,38 @@ inline float accumulate(float sum, std::uint8_t sample, float weight)
 }
 
 } // namespace
+
+namespace {
+std::atomic<VectorLevel> vectorLevelLimit{VectorLevel::avx512};
+}
+
+VectorLevel processorVectorLevel()
+{
+    static const VectorLevel level = [] {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+            && __builtin_cpu_supports("avx512vl"))
+            return VectorLevel::avx512;
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return VectorLevel::avx2;
+        return VectorLevel::none;
+    }();
+    return level;
+}
+
+VectorLevel vectorLevel()
+{
+    return std::min(processorVectorLevel(), vectorLevelLimit.load(std::memory_order_relaxed));
+}
+
+void limitVectorLevel(VectorLevel limit)
+{
+    vectorLevelLimit.store(limit, std::memory_order_relaxed);
+}
+
+int bandRowsAt(VectorLevel level)
+{
+    return level == VectorLevel::avx2 ? 8 : kRowsPerBand;
+}
 
 bool fusedMatchesExtended(const float* weights, std::int32_t count)
 {
@@ -150,7 +183,8 @@ struct ResamplerState {
     RgbImage* destination;
     PassPlan columns;
     PassPlan rows;
-    bool vectorised;
+    VectorLevel level;
+    int bandRows;
 
     // Intermediate rows in a ring: row r lives in slot r % capacity until no pending
     // destination row needs it.
@@ -169,20 +203,29 @@ struct ResamplerState {
 
     std::uint8_t* slot(std::int32_t row) { return ring.data() + std::size_t(row % capacity) * paddedBytes; }
 
-    // `transposed`: the band already transposed for the vectorised pass, or null.
+    void transpose(const std::uint8_t* const* band, int count)
+    {
+        if (level == VectorLevel::avx512)
+            transposeBandAvx512(band, count, sourceWidth, scratch);
+        else
+            transposeBandAvx2(band, count, sourceWidth, scratch);
+    }
+
+    // A band of at most bandRows rows. `transposed`: the band already transposed for the
+    // vectorised pass, or null.
     void filterBand(const std::uint8_t* const* band, int count, const float* transposed)
     {
-        std::uint8_t* out[8];
+        std::uint8_t* out[kRowsPerBand];
         for (int r = 0; r < count; ++r)
             out[r] = slot(rowsIn + r);
-        if (vectorised) {
-            if (!transposed) {
-                transposeBandAvx2(band, count, sourceWidth, scratch);
-                transposed = scratch.columns.data();
-            }
-            horizontalBandAvx2(band, count, transposed, columns, scratch.results, out);
-        } else {
-            horizontalBandExtended(band, count, columns, out);
+        if (level != VectorLevel::none && !transposed) {
+            transpose(band, count);
+            transposed = scratch.columns.data();
+        }
+        switch (level) {
+        case VectorLevel::avx512: horizontalBandAvx512(band, count, transposed, columns, scratch.results, out); break;
+        case VectorLevel::avx2: horizontalBandAvx2(band, count, transposed, columns, scratch.results, out); break;
+        case VectorLevel::none: horizontalBandExtended(band, count, columns, out); break;
         }
         rowsIn += count;
         while (rowsOut < destination->height && lastNeeded[std::size_t(rowsOut)] < rowsIn)
@@ -196,9 +239,14 @@ struct ResamplerState {
         for (std::int32_t k = 0; k < count; ++k)
             taps[std::size_t(k)] = slot(rows.index[std::size_t(begin + k)]);
         const float* weights = rows.weight.data() + begin;
-        if (vectorised
-            && verticalRowAvx2(taps.data(), weights, count, paddedBytes, !rows.fused[std::size_t(y)],
-                               rows.tinySum[std::size_t(y)], outRow.data()))
+        const bool watch = !rows.fused[std::size_t(y)];
+        const float tinySum = rows.tinySum[std::size_t(y)];
+        bool made = false;
+        if (level == VectorLevel::avx512)
+            made = verticalRowAvx512(taps.data(), weights, count, paddedBytes, watch, tinySum, outRow.data());
+        else if (level == VectorLevel::avx2)
+            made = verticalRowAvx2(taps.data(), weights, count, paddedBytes, watch, tinySum, outRow.data());
+        if (made)
             std::memcpy(destination->row(y), outRow.data(), rowBytes);
         else
             verticalRowExtended(taps.data(), weights, count, rowBytes, destination->row(y));
@@ -221,7 +269,8 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
     s->destination = &destination;
     s->columns = detail::makePassPlan(buildContributorLists(sourceWidth, destination.width, filter, support));
     s->rows = detail::makePassPlan(buildContributorLists(sourceHeight, destination.height, filter, support));
-    s->vectorised = detail::cpuHasAvx2Fma();
+    s->level = detail::vectorLevel();
+    s->bandRows = detail::bandRowsAt(s->level);
 
     std::int32_t span = 0;
     std::int32_t last = 0;
@@ -236,10 +285,10 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
         span = std::max(span, last - *std::min_element(begin, end) + 1);
         widest = std::max(widest, static_cast<std::int32_t>(end - begin));
     }
-    // A band of up to 8 rows arrives at once on top of the rows still needed.
-    s->capacity = std::min(sourceHeight, span + 8);
+    // A band of rows arrives at once on top of the rows still needed.
+    s->capacity = std::min(sourceHeight, span + kRowsPerBand);
     s->rowBytes = destination.rowBytes();
-    s->paddedBytes = (s->rowBytes + 31) / 32 * 32;
+    s->paddedBytes = (s->rowBytes + 63) / 64 * 64;
     s->taps.resize(std::size_t(widest));
     state_ = std::move(s);
 }
@@ -253,10 +302,10 @@ std::int64_t Resampler::memoryBytes() const
                             + p.fused.capacity() + p.consecutive.capacity());
     };
     const std::int64_t ring = std::int64_t(s.capacity) * std::int64_t(s.paddedBytes);
-    // The vectorised horizontal pass transposes a band of 8 rows into floats (counted for
-    // each resampler, though resamplers fed together share one) and its results back.
-    const std::int64_t scratch = std::int64_t(s.sourceWidth) * 3 * (8 * std::int64_t(sizeof(float)) + 1)
-        + std::int64_t(s.paddedBytes) * 9;
+    // The vectorised horizontal pass transposes a band into floats (counted for each
+    // resampler, though resamplers fed together share one) and its results back.
+    const std::int64_t scratch = std::int64_t(s.sourceWidth) * 3 * (s.bandRows * std::int64_t(sizeof(float)) + 1)
+        + std::int64_t(s.paddedBytes) * (s.bandRows + 1);
     return planBytes(s.columns) + planBytes(s.rows) + ring + scratch
         + std::int64_t(s.lastNeeded.capacity() * sizeof(std::int32_t) + s.taps.capacity() * sizeof(void*));
 }
@@ -289,12 +338,17 @@ void Resampler::pushRowsToAll(const std::vector<Resampler*>& resamplers, const s
             throw ResampleError("Resamplers of different sources");
         r->prepareFor(count);
     }
-    const bool share = resamplers.size() > 1 && lead.vectorised;
+    bool share = resamplers.size() > 1 && lead.level != detail::VectorLevel::none;
+    int bandRows = lead.bandRows;
+    for (Resampler* r : resamplers) {
+        share = share && r->state_->level == lead.level;
+        bandRows = std::min(bandRows, r->state_->bandRows);
+    }
     while (count > 0) {
-        const int band = std::min(count, 8);
+        const int band = std::min(count, bandRows);
         const float* transposed = nullptr;
         if (share) {
-            detail::transposeBandAvx2(rows, band, lead.sourceWidth, lead.scratch);
+            lead.transpose(rows, band);
             transposed = lead.scratch.columns.data();
         }
         for (Resampler* r : resamplers)

@@ -13,6 +13,10 @@ namespace detail {
 struct ResamplerState;
 }
 
+// Rows the resampler works on together at best: callers that hand it source rows in bands
+// of this many let the widest vectorised pass fill its lanes.
+constexpr int kRowsPerBand = 16;
+
 // Resizes a stream of rows: source rows go in top to bottom, and each destination row is
 // written as soon as the source rows it needs have arrived, so neither the whole source
 // nor the whole intermediate is ever held. Rows are filtered horizontally first (to the

@@ -5,27 +5,11 @@
 #include "resample_kernels.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include <immintrin.h>
 
 namespace resizer::detail {
-
-namespace {
-std::atomic<bool> vectorPassesAllowed{true};
-}
-
-bool cpuHasAvx2Fma()
-{
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return has && vectorPassesAllowed.load(std::memory_order_relaxed);
-}
-
-void allowVectorPasses(bool allowed)
-{
-    vectorPassesAllowed.store(allowed, std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -184,7 +168,7 @@ VECTOR_CODE void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount
 }
 
 VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                                    const PassPlan& plan, std::vector<std::uint8_t>& resultScratch,
+                                    const PassPlan& plan, ResultScratch& resultScratch,
                                     std::uint8_t* const* out)
 {
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace resizer::detail {
@@ -50,27 +51,59 @@ void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const
 void verticalRowExtended(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
                          std::size_t bytes, std::uint8_t* out);
 
-// Vectorised passes, for processors with AVX2 and FMA (and unless tests turned them off
-// to exercise the extended passes alone).
-bool cpuHasAvx2Fma();
-void allowVectorPasses(bool allowed);
+// The vectorised passes: AVX2 with FMA works on bands of 8 rows and 32 bytes of a row at a
+// time, AVX-512 on 16 rows and 64 bytes. The widest the processor runs is used, unless
+// tests lowered the limit to exercise the narrower passes.
+enum class VectorLevel { none, avx2, avx512 };
+VectorLevel processorVectorLevel();
+VectorLevel vectorLevel(); // the processor's, at most the limit
+void limitVectorLevel(VectorLevel limit);
+int bandRowsAt(VectorLevel level);
+
+// Memory on cache-line boundaries: the passes read whole vectors of it, and a vector that
+// straddles two lines costs two reads.
+template <typename T>
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+    friend bool operator==(const LineAligned&, const LineAligned&) { return true; }
+};
+
+using ResultScratch = std::vector<std::uint8_t, LineAligned<std::uint8_t>>;
 struct BandScratch {
-    std::vector<float> columns; // source samples of the band, transposed: [3x + c][row]
-    std::vector<std::uint8_t> results; // destination samples, transposed likewise
+    std::vector<float, LineAligned<float>> columns; // source samples of the band, transposed: [3x + c][row]
+    ResultScratch results;                          // destination samples, transposed likewise
     std::vector<std::uint8_t> zeros;   // stands in for the rows a short band lacks
 };
-void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                        const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
-// The same in two steps, so that resamplers of one source at several sizes transpose each
-// band once: the band into scratch.columns, then one size's pass from those columns.
+// A band in two steps, so that resamplers of one source at several sizes transpose each
+// band once: the band into scratch.columns, then one size's pass from those columns. The
+// one-step forms do both.
 void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                        BandScratch& scratch);
 void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns, const PassPlan& plan,
-                        std::vector<std::uint8_t>& results, std::uint8_t* const* out);
-// `bytes` rounded up to 32; every tap row must be readable that far. With watch set (a
-// list that is not fused), returns false when a sum came within tinySum of 0: the row
-// must then be made with the extended arithmetic.
+                        ResultScratch& results, std::uint8_t* const* out);
+void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
+                        const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
+void transposeBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
+                         BandScratch& scratch);
+void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, const float* columns,
+                          const PassPlan& plan, ResultScratch& results, std::uint8_t* const* out);
+void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
+                          const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
+// `paddedBytes`: a multiple of 32 (AVX2) or 64 (AVX-512); every tap row must be readable,
+// and out writable, that far. With watch set (a list that is not fused), returns false
+// when a sum came within tinySum of 0: the row must then be made with the extended
+// arithmetic.
 bool verticalRowAvx2(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
                      std::size_t paddedBytes, bool watch, float tinySum, std::uint8_t* out);
+bool verticalRowAvx512(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
+                       std::size_t paddedBytes, bool watch, float tinySum, std::uint8_t* out);
 
 } // namespace resizer::detail

@@ -134,7 +134,7 @@ std::int64_t roundUp(std::int64_t value, std::int64_t step)
     return (value + step - 1) / step * step;
 }
 
-constexpr int kBand = 8;
+constexpr int kBand = kRowsPerBand;
 
 // A job worked out from the header: the upright shape, each side's target and resampler,
 // and what it all costs.

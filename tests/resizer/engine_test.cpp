@@ -263,12 +263,17 @@ TEST(ContributorLists, ScaleFactorIsCornerAligned)
     EXPECT_EQ(scaleFactor(4, 2), static_cast<float>(1.0L / 3.0L));
 }
 
-// Compares the production passes (vectorised where the processor allows, and the
+// Compares the production passes (each vectorised width the processor runs, and the
 // extended passes alone) with the pixel-by-pixel definition, bit for bit.
-class MatchesReference : public testing::TestWithParam<bool> {
+class MatchesReference : public testing::TestWithParam<detail::VectorLevel> {
 protected:
-    void SetUp() override { detail::allowVectorPasses(GetParam()); }
-    void TearDown() override { detail::allowVectorPasses(true); }
+    void SetUp() override
+    {
+        if (detail::processorVectorLevel() < GetParam())
+            GTEST_SKIP() << "this processor lacks these vector instructions";
+        detail::limitVectorLevel(GetParam());
+    }
+    void TearDown() override { detail::limitVectorLevel(detail::VectorLevel::avx512); }
 };
 
 TEST_P(MatchesReference, RandomImagesSizesAndFilters)
@@ -337,8 +342,6 @@ TEST_P(MatchesReference, ListsWithTinyWeightsStayExact)
 
 TEST(VectorPasses, SumNearZeroBeforeAMidpointTakesTheExtendedRounding)
 {
-    if (!detail::cpuHasAvx2Fma())
-        GTEST_SKIP() << "no AVX2 and FMA here";
     // 1 x -2^-70, then 3 x w where 3w lies exactly halfway between two singles, just
     // below 3.5: the extended sum rounds to that midpoint, then to the even single 3.5,
     // giving 4; a fused multiply-add sees the exact sum just below the midpoint and would
@@ -351,28 +354,50 @@ TEST(VectorPasses, SumNearZeroBeforeAMidpointTakesTheExtendedRounding)
 
     const std::uint8_t row[6] = {3, 3, 3, 1, 1, 1};
     const std::uint8_t* rows[1] = {row};
-    std::uint8_t extended[3], vectorised[3];
+    std::uint8_t extended[3];
     std::uint8_t* out[1] = {extended};
     detail::horizontalBandExtended(rows, 1, plan, out);
     EXPECT_EQ(extended[0], 4);
-    detail::BandScratch scratch;
-    out[0] = vectorised;
-    detail::horizontalBandAvx2(rows, 1, 2, plan, scratch, out);
-    EXPECT_EQ(std::vector<std::uint8_t>(vectorised, vectorised + 3), std::vector<std::uint8_t>(3, 4));
-
-    std::vector<std::uint8_t> ones(32, 1), threes(32, 3), result(32);
+    std::vector<std::uint8_t> ones(64, 1), threes(64, 3), result(64);
     const std::uint8_t* taps[2] = {ones.data(), threes.data()};
-    const bool done = detail::verticalRowAvx2(taps, plan.weight.data(), 2, 32, true, plan.tinySum[0], result.data());
-    if (done) {
-        EXPECT_EQ(result, std::vector<std::uint8_t>(32, 4));
+    detail::verticalRowExtended(taps, plan.weight.data(), 2, 64, result.data());
+    EXPECT_EQ(result, std::vector<std::uint8_t>(64, 4));
+
+    using Horizontal = void (*)(const std::uint8_t* const*, int, std::int32_t, const detail::PassPlan&,
+                                detail::BandScratch&, std::uint8_t* const*);
+    using Vertical = bool (*)(const std::uint8_t* const*, const float*, std::int32_t, std::size_t, bool, float,
+                              std::uint8_t*);
+    const struct {
+        detail::VectorLevel level;
+        Horizontal horizontal;
+        Vertical vertical;
+    } passes[] = {{detail::VectorLevel::avx2, detail::horizontalBandAvx2, detail::verticalRowAvx2},
+                  {detail::VectorLevel::avx512, detail::horizontalBandAvx512, detail::verticalRowAvx512}};
+    int tried = 0;
+    for (const auto& p : passes) {
+        if (detail::processorVectorLevel() < p.level)
+            continue;
+        ++tried;
+        std::uint8_t vectorised[3];
+        detail::BandScratch scratch;
+        out[0] = vectorised;
+        p.horizontal(rows, 1, 2, plan, scratch, out);
+        EXPECT_EQ(std::vector<std::uint8_t>(vectorised, vectorised + 3), std::vector<std::uint8_t>(3, 4));
+        EXPECT_FALSE(p.vertical(taps, plan.weight.data(), 2, 64, true, plan.tinySum[0], result.data()))
+            << "the watch should have handed this row to the extended arithmetic";
     }
-    detail::verticalRowExtended(taps, plan.weight.data(), 2, 32, result.data());
-    EXPECT_EQ(result, std::vector<std::uint8_t>(32, 4));
-    EXPECT_FALSE(done) << "the watch should have handed this row to the extended arithmetic";
+    if (tried == 0)
+        GTEST_SKIP() << "no vectorised passes on this processor";
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, MatchesReference, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Vectorised" : "Extended"; });
+INSTANTIATE_TEST_SUITE_P(Passes, MatchesReference,
+                         testing::Values(detail::VectorLevel::avx512, detail::VectorLevel::avx2,
+                                         detail::VectorLevel::none),
+                         [](const testing::TestParamInfo<detail::VectorLevel>& p) {
+                             return p.param == detail::VectorLevel::avx512 ? "Avx512"
+                                 : p.param == detail::VectorLevel::avx2  ? "Avx2"
+                                                                          : "Extended";
+                         });
 
 TEST(ContributorLists, FastLanczos3WeightsEqualThePlainOnes)
 {
