@@ -96,40 +96,53 @@ float tinySumBound(const float* weights, std::int32_t count)
 PassPlan makePassPlan(const std::vector<ContributorList>& lists)
 {
     PassPlan plan;
-    // Sized exactly: a job of several sizes holds several plans at once.
     std::size_t entries = 0;
-    for (const ContributorList& list : lists)
+    std::size_t stored = 0;
+    auto isConsecutive = [](const ContributorList& list) {
+        for (std::int32_t k = 1; k < list.size(); ++k)
+            if (list.entries[std::size_t(k)].sourceIndex != list.entries[0].sourceIndex + k)
+                return false;
+        return true;
+    };
+    for (const ContributorList& list : lists) {
         entries += list.entries.size();
-    plan.index.reserve(entries);
+        if (!isConsecutive(list))
+            stored += list.entries.size();
+    }
+    // Sized exactly: a job of several sizes holds several plans at once.
     plan.weight.reserve(entries);
+    plan.index.reserve(stored);
     plan.first.reserve(lists.size() + 1);
+    for (auto* perList : {&plan.start, &plan.indexFirst})
+        perList->reserve(lists.size());
     plan.fused.reserve(lists.size());
     plan.tinySum.reserve(lists.size());
     plan.consecutive.reserve(lists.size());
     plan.first.push_back(0);
     for (const ContributorList& list : lists) {
+        const bool consecutive = isConsecutive(list);
+        plan.start.push_back(list.entries.empty() ? 0 : list.entries[0].sourceIndex);
+        plan.indexFirst.push_back(consecutive ? -1 : static_cast<std::int32_t>(plan.index.size()));
         for (const Contributor& c : list.entries) {
-            plan.index.push_back(c.sourceIndex);
+            if (!consecutive)
+                plan.index.push_back(c.sourceIndex);
             plan.weight.push_back(c.weight);
         }
-        plan.first.push_back(static_cast<std::int32_t>(plan.index.size()));
+        plan.first.push_back(static_cast<std::int32_t>(plan.weight.size()));
         const float* weights = plan.weight.data() + plan.first[plan.first.size() - 2];
         plan.fused.push_back(fusedMatchesExtended(weights, list.size()));
         plan.tinySum.push_back(tinySumBound(weights, list.size()));
-        bool consecutive = true;
-        for (std::int32_t k = 1; k < list.size(); ++k)
-            consecutive = consecutive && list.entries[std::size_t(k)].sourceIndex == list.entries[0].sourceIndex + k;
         plan.consecutive.push_back(consecutive);
     }
     return plan;
 }
 
-void horizontalPixelExtended(const std::uint8_t* row, const std::int32_t* index, const float* weight,
+void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight,
                              std::int32_t count, std::uint8_t* out)
 {
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::uint8_t* pixel = row + std::size_t(index[k]) * 3;
+        const std::uint8_t* pixel = row + std::size_t(sources.at(k)) * 3;
         sum[0] = accumulate(sum[0], pixel[0], weight[k]);
         sum[1] = accumulate(sum[1], pixel[1], weight[k]);
         sum[2] = accumulate(sum[2], pixel[2], weight[k]);
@@ -143,11 +156,9 @@ void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const
                             std::uint8_t* const* out)
 {
     for (int r = 0; r < rowCount; ++r)
-        for (std::int32_t x = 0; x < plan.size(); ++x) {
-            const std::int32_t begin = plan.first[std::size_t(x)];
-            horizontalPixelExtended(rows[r], plan.index.data() + begin, plan.weight.data() + begin,
-                                    plan.first[std::size_t(x) + 1] - begin, out[r] + std::size_t(x) * 3);
-        }
+        for (std::int32_t x = 0; x < plan.size(); ++x)
+            horizontalPixelExtended(rows[r], plan.sources(x), plan.weights(x), plan.count(x),
+                                    out[r] + std::size_t(x) * 3);
 }
 
 void verticalRowExtended(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
@@ -234,11 +245,11 @@ struct ResamplerState {
 
     void makeRow(std::int32_t y)
     {
-        const std::int32_t begin = rows.first[std::size_t(y)];
-        const std::int32_t count = rows.first[std::size_t(y) + 1] - begin;
+        const std::int32_t count = rows.count(y);
+        const SourceIndexes sources = rows.sources(y);
         for (std::int32_t k = 0; k < count; ++k)
-            taps[std::size_t(k)] = slot(rows.index[std::size_t(begin + k)]);
-        const float* weights = rows.weight.data() + begin;
+            taps[std::size_t(k)] = slot(sources.at(k));
+        const float* weights = rows.weights(y);
         const bool watch = !rows.fused[std::size_t(y)];
         const float tinySum = rows.tinySum[std::size_t(y)];
         bool made = false;
@@ -277,13 +288,20 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
     std::int32_t widest = 0;
     s->lastNeeded.resize(std::size_t(destination.height));
     for (std::int32_t y = 0; y < destination.height; ++y) {
-        const auto begin = s->rows.index.begin() + s->rows.first[std::size_t(y)];
-        const auto end = s->rows.index.begin() + s->rows.first[std::size_t(y) + 1];
+        const std::int32_t count = s->rows.count(y);
+        const detail::SourceIndexes sources = s->rows.sources(y);
+        std::int32_t lowest = sources.at(0);
+        std::int32_t highest = sources.at(count - 1);
+        if (sources.stored) {
+            const auto [low, high] = std::minmax_element(sources.stored, sources.stored + count);
+            lowest = *low;
+            highest = *high;
+        }
         // Rows are made in order, so a row may wait for rows an earlier one needs.
-        last = std::max(last, *std::max_element(begin, end));
+        last = std::max(last, highest);
         s->lastNeeded[std::size_t(y)] = last;
-        span = std::max(span, last - *std::min_element(begin, end) + 1);
-        widest = std::max(widest, static_cast<std::int32_t>(end - begin));
+        span = std::max(span, last - lowest + 1);
+        widest = std::max(widest, count);
     }
     // A band of rows arrives at once on top of the rows still needed.
     s->capacity = std::min(sourceHeight, span + kRowsPerBand);
@@ -297,9 +315,10 @@ std::int64_t Resampler::memoryBytes() const
 {
     const detail::ResamplerState& s = *state_;
     auto planBytes = [](const detail::PassPlan& p) {
-        return std::int64_t(p.index.capacity() * sizeof(std::int32_t) + p.weight.capacity() * sizeof(float)
-                            + p.first.capacity() * sizeof(std::int32_t) + p.tinySum.capacity() * sizeof(float)
-                            + p.fused.capacity() + p.consecutive.capacity());
+        return std::int64_t((p.index.capacity() + p.first.capacity() + p.start.capacity() + p.indexFirst.capacity())
+                                * sizeof(std::int32_t)
+                            + (p.weight.capacity() + p.tinySum.capacity()) * sizeof(float) + p.fused.capacity()
+                            + p.consecutive.capacity());
     };
     const std::int64_t ring = std::int64_t(s.capacity) * std::int64_t(s.paddedBytes);
     // The vectorised horizontal pass transposes a band into floats (counted for each

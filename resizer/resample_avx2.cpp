@@ -99,7 +99,7 @@ struct ColumnSums {
 };
 
 struct Taps {
-    const std::int32_t* index;
+    SourceIndexes sources;
     const float* weight;
     std::int32_t count;
 };
@@ -109,13 +109,13 @@ VECTOR_CODE inline void sumPair(const float* columns, const Taps& ta, const Taps
 {
     const std::int32_t common = std::min(ta.count, tb.count);
     for (std::int32_t k = 0; k < common; ++k) {
-        a.add<WatchA>(columns + std::size_t(ta.index[k]) * 24, ta.weight[k]);
-        b.add<WatchB>(columns + std::size_t(tb.index[k]) * 24, tb.weight[k]);
+        a.add<WatchA>(columns + std::size_t(ta.sources.at(k)) * 24, ta.weight[k]);
+        b.add<WatchB>(columns + std::size_t(tb.sources.at(k)) * 24, tb.weight[k]);
     }
     for (std::int32_t k = common; k < ta.count; ++k)
-        a.add<WatchA>(columns + std::size_t(ta.index[k]) * 24, ta.weight[k]);
+        a.add<WatchA>(columns + std::size_t(ta.sources.at(k)) * 24, ta.weight[k]);
     for (std::int32_t k = common; k < tb.count; ++k)
-        b.add<WatchB>(columns + std::size_t(tb.index[k]) * 24, tb.weight[k]);
+        b.add<WatchB>(columns + std::size_t(tb.sources.at(k)) * 24, tb.weight[k]);
 }
 
 // The common case: two lists that need no watching and read consecutive samples, so the
@@ -123,8 +123,8 @@ VECTOR_CODE inline void sumPair(const float* columns, const Taps& ta, const Taps
 VECTOR_CODE inline void sumConsecutivePair(const float* columns, const Taps& ta, const Taps& tb, ColumnSums& a,
                                            ColumnSums& b)
 {
-    const float* pa = columns + std::size_t(ta.index[0]) * 24;
-    const float* pb = columns + std::size_t(tb.index[0]) * 24;
+    const float* pa = columns + std::size_t(ta.sources.start) * 24;
+    const float* pb = columns + std::size_t(tb.sources.start) * 24;
     const std::int32_t common = std::min(ta.count, tb.count);
     for (std::int32_t k = 0; k < common; ++k, pa += 24, pb += 24) {
         a.add<false>(pa, ta.weight[k]);
@@ -174,16 +174,13 @@ VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
     resultScratch.resize(resultBytes * 8);
     std::uint8_t* results = resultScratch.data();
-    const std::int32_t* first = plan.first.data();
-    const std::int32_t* index = plan.index.data();
-    const float* weight = plan.weight.data();
     // Two columns at a time: six independent sums keep the multiply-add units busy.
     auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) VECTOR_CODE {
         std::uint8_t* result = results + std::size_t(x) * 24;
         if (!plan.fused[std::size_t(x)] && !watchClear(sums.smallest, plan.tinySum[std::size_t(x)])) {
             for (int r = 0; r < rowCount; ++r) {
                 std::uint8_t pixel[3];
-                horizontalPixelExtended(rows[r], index + first[x], weight + first[x], first[x + 1] - first[x], pixel);
+                horizontalPixelExtended(rows[r], plan.sources(x), plan.weights(x), plan.count(x), pixel);
                 for (int c = 0; c < 3; ++c)
                     result[c * 8 + r] = pixel[c];
             }
@@ -197,8 +194,8 @@ VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
         ColumnSums a, b;
         a.clear();
         b.clear();
-        const Taps ta{index + first[x], weight + first[x], first[x + 1] - first[x]};
-        const Taps tb{index + first[x + 1], weight + first[x + 1], first[x + 2] - first[x + 1]};
+        const Taps ta{plan.sources(x), plan.weights(x), plan.count(x)};
+        const Taps tb{plan.sources(x + 1), plan.weights(x + 1), plan.count(x + 1)};
         const auto i = std::size_t(x);
         if (plan.fused[i] && plan.fused[i + 1] && plan.consecutive[i] && plan.consecutive[i + 1]) {
             sumConsecutivePair(columns, ta, tb, a, b);
@@ -219,8 +216,8 @@ VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
         ColumnSums a, b;
         a.clear();
         b.clear();
-        const Taps ta{index + first[x], weight + first[x], first[x + 1] - first[x]};
-        sumPair<true, false>(columns, ta, Taps{index, weight, 0}, a, b);
+        const Taps ta{plan.sources(x), plan.weights(x), plan.count(x)};
+        sumPair<true, false>(columns, ta, Taps{SourceIndexes{nullptr, 0}, nullptr, 0}, a, b);
         finishColumn(x, a);
     }
 

@@ -134,7 +134,7 @@ struct ColumnSums {
 constexpr std::size_t kColumn = 48; // floats of one source column in a band: 3 channels x 16 rows
 
 struct Taps {
-    const std::int32_t* index;
+    SourceIndexes sources;
     const float* weight;
     std::int32_t count;
 };
@@ -144,20 +144,20 @@ WIDE_CODE inline void sumPair(const float* columns, const Taps& ta, const Taps& 
 {
     const std::int32_t common = std::min(ta.count, tb.count);
     for (std::int32_t k = 0; k < common; ++k) {
-        a.add<WatchA>(columns + std::size_t(ta.index[k]) * kColumn, ta.weight[k]);
-        b.add<WatchB>(columns + std::size_t(tb.index[k]) * kColumn, tb.weight[k]);
+        a.add<WatchA>(columns + std::size_t(ta.sources.at(k)) * kColumn, ta.weight[k]);
+        b.add<WatchB>(columns + std::size_t(tb.sources.at(k)) * kColumn, tb.weight[k]);
     }
     for (std::int32_t k = common; k < ta.count; ++k)
-        a.add<WatchA>(columns + std::size_t(ta.index[k]) * kColumn, ta.weight[k]);
+        a.add<WatchA>(columns + std::size_t(ta.sources.at(k)) * kColumn, ta.weight[k]);
     for (std::int32_t k = common; k < tb.count; ++k)
-        b.add<WatchB>(columns + std::size_t(tb.index[k]) * kColumn, tb.weight[k]);
+        b.add<WatchB>(columns + std::size_t(tb.sources.at(k)) * kColumn, tb.weight[k]);
 }
 
 WIDE_CODE inline void sumConsecutivePair(const float* columns, const Taps& ta, const Taps& tb, ColumnSums& a,
                                          ColumnSums& b)
 {
-    const float* pa = columns + std::size_t(ta.index[0]) * kColumn;
-    const float* pb = columns + std::size_t(tb.index[0]) * kColumn;
+    const float* pa = columns + std::size_t(ta.sources.start) * kColumn;
+    const float* pb = columns + std::size_t(tb.sources.start) * kColumn;
     const std::int32_t common = std::min(ta.count, tb.count);
     for (std::int32_t k = 0; k < common; ++k, pa += kColumn, pb += kColumn) {
         a.add<false>(pa, ta.weight[k]);
@@ -227,15 +227,12 @@ WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCoun
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
     resultScratch.resize(resultBytes * 16);
     std::uint8_t* results = resultScratch.data();
-    const std::int32_t* first = plan.first.data();
-    const std::int32_t* index = plan.index.data();
-    const float* weight = plan.weight.data();
     auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) WIDE_CODE {
         std::uint8_t* result = results + std::size_t(x) * 48;
         if (!plan.fused[std::size_t(x)] && !watchClear(sums.smallest, plan.tinySum[std::size_t(x)])) {
             for (int r = 0; r < rowCount; ++r) {
                 std::uint8_t pixel[3];
-                horizontalPixelExtended(rows[r], index + first[x], weight + first[x], first[x + 1] - first[x], pixel);
+                horizontalPixelExtended(rows[r], plan.sources(x), plan.weights(x), plan.count(x), pixel);
                 for (int c = 0; c < 3; ++c)
                     result[c * 16 + r] = pixel[c];
             }
@@ -252,8 +249,8 @@ WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCoun
         ColumnSums a, b;
         a.clear();
         b.clear();
-        const Taps ta{index + first[x], weight + first[x], first[x + 1] - first[x]};
-        const Taps tb{index + first[x + 1], weight + first[x + 1], first[x + 2] - first[x + 1]};
+        const Taps ta{plan.sources(x), plan.weights(x), plan.count(x)};
+        const Taps tb{plan.sources(x + 1), plan.weights(x + 1), plan.count(x + 1)};
         const auto i = std::size_t(x);
         if (simple(x) && simple(x + 1)) {
             sumConsecutivePair(columns, ta, tb, a, b);
@@ -273,8 +270,8 @@ WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCoun
         ColumnSums a, b;
         a.clear();
         b.clear();
-        const Taps ta{index + first[x], weight + first[x], first[x + 1] - first[x]};
-        sumPair<true, false>(columns, ta, Taps{index, weight, 0}, a, b);
+        const Taps ta{plan.sources(x), plan.weights(x), plan.count(x)};
+        sumPair<true, false>(columns, ta, Taps{SourceIndexes{nullptr, 0}, nullptr, 0}, a, b);
         finishColumn(x, a);
     }
 

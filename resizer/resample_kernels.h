@@ -9,12 +9,25 @@
 
 namespace resizer::detail {
 
+// Where one contributor list reads: entry k at source index at(k).
+struct SourceIndexes {
+    const std::int32_t* stored; // null for a list of consecutive samples
+    std::int32_t start;
+
+    std::int32_t at(std::int32_t k) const { return stored ? stored[k] : start + k; }
+};
+
 // The contributor lists of one direction, flattened for the passes: destination sample i
-// reads entries first[i] .. first[i + 1] - 1.
+// weighs entries first[i] .. first[i + 1] - 1.
 struct PassPlan {
     std::vector<std::int32_t> first;
-    std::vector<std::int32_t> index;
     std::vector<float> weight;
+    // Source indexes are only stored for the lists that do not read consecutive samples
+    // (near an edge, where they reflect), from indexFirst[i]; the others, most of them,
+    // read start[i] + k. A job of several sizes holds several plans at once.
+    std::vector<std::int32_t> start;
+    std::vector<std::int32_t> indexFirst; // -1 for a consecutive list
+    std::vector<std::int32_t> index;
     // Whether a single-precision fused multiply-add gives the very sums of the extended
     // arithmetic for this list whatever the samples (see fusedMatchesExtended).
     std::vector<std::uint8_t> fused;
@@ -24,6 +37,13 @@ struct PassPlan {
     std::vector<std::uint8_t> consecutive;
 
     std::int32_t size() const { return static_cast<std::int32_t>(first.size()) - 1; }
+    std::int32_t count(std::int32_t i) const { return first[std::size_t(i) + 1] - first[std::size_t(i)]; }
+    const float* weights(std::int32_t i) const { return weight.data() + first[std::size_t(i)]; }
+    SourceIndexes sources(std::int32_t i) const
+    {
+        const std::int32_t at = indexFirst[std::size_t(i)];
+        return {at < 0 ? nullptr : index.data() + at, start[std::size_t(i)]};
+    }
 };
 
 PassPlan makePassPlan(const std::vector<ContributorList>& lists);
@@ -41,7 +61,7 @@ PassPlan makePassPlan(const std::vector<ContributorList>& lists);
 bool fusedMatchesExtended(const float* weights, std::int32_t count);
 
 // One intermediate pixel of the horizontal pass, with the extended arithmetic.
-void horizontalPixelExtended(const std::uint8_t* row, const std::int32_t* index, const float* weight,
+void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight,
                              std::int32_t count, std::uint8_t* out);
 // Horizontal pass over a band of up to 8 source rows into as many intermediate rows.
 void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan,
