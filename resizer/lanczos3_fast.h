@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace resizer::detail {
 
 // Exactly lanczos3Filter(x), several times faster: the two sines are evaluated in double
@@ -8,5 +10,9 @@ namespace resizer::detail {
 // (sinl's error is below 2^-60 of the result; ours below 2^-48) must round the same way.
 // Otherwise, about once in millions of calls, the extended computation itself is used.
 float lanczos3FilterFast(float x);
+
+// out[i] = lanczos3FilterFast(x[i]) for n values; eight at a time on processors with
+// AVX-512, the same reasoning lane by lane.
+void lanczos3FilterBatch(const float* x, std::size_t n, float* out);
 
 } // namespace resizer::detail

@@ -401,13 +401,19 @@ INSTANTIATE_TEST_SUITE_P(Passes, MatchesReference,
 
 TEST(ContributorLists, FastLanczos3WeightsEqualThePlainOnes)
 {
-    // Every float of [0, 3) was checked once, offline; here a sample of them and the lists
-    // of many scales keep it so.
+    // Every float of [0, 3) was checked once, offline, one at a time and eight at a time;
+    // here a sample of them and the lists of many scales keep it so.
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> offsets(-3.2f, 3.2f);
-    for (int i = 0; i < 300000; ++i) {
-        const float x = offsets(rng);
-        ASSERT_EQ(detail::lanczos3FilterFast(x), lanczos3Filter(x)) << x;
+    std::vector<float> x(300000), batch(x.size());
+    for (float& v : x)
+        v = offsets(rng);
+    x[0] = 0.0f;
+    x[1] = -3.0f;
+    detail::lanczos3FilterBatch(x.data(), x.size(), batch.data());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(detail::lanczos3FilterFast(x[i]), lanczos3Filter(x[i])) << x[i];
+        ASSERT_EQ(batch[i], lanczos3Filter(x[i])) << x[i];
     }
     for (int source : {1, 2, 3, 7, 64, 641, 2560, 4000})
         for (int destination : {2, 3, 5, 120, 160, 427, 640, 1280}) {
