@@ -81,7 +81,8 @@ void limitVectorLevel(VectorLevel limit);
 int bandRowsAt(VectorLevel level);
 
 // Memory on cache-line boundaries: the passes read whole vectors of it, and a vector that
-// straddles two lines costs two reads.
+// straddles two lines costs two reads. Left uninitialised, as pixel buffers are: the
+// passes write what they read.
 template <typename T>
 struct LineAligned {
     using value_type = T;
@@ -93,6 +94,11 @@ struct LineAligned {
     }
     T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
     void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
     friend bool operator==(const LineAligned&, const LineAligned&) { return true; }
 };
 
