@@ -7,7 +7,9 @@
 #include <cmath>
 
 // GCC 12 takes the deliberately undefined inputs of its own AVX-512 helpers for mistakes.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace resizer::detail {

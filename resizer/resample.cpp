@@ -152,6 +152,18 @@ void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, con
     out[2] = toByte(sum[2]);
 }
 
+__attribute__((noinline, cold)) void extendedColumn(const std::uint8_t* const* rows, int rowCount,
+                                                    const PassPlan& plan, std::int32_t x, int lanes,
+                                                    std::uint8_t* result)
+{
+    for (int r = 0; r < rowCount; ++r) {
+        std::uint8_t pixel[3];
+        horizontalPixelExtended(rows[r], plan.sources(x), plan.weights(x), plan.count(x), pixel);
+        for (int c = 0; c < 3; ++c)
+            result[c * lanes + r] = pixel[c];
+    }
+}
+
 void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan,
                             std::uint8_t* const* out)
 {

@@ -175,15 +175,10 @@ VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
     resultScratch.resize(resultBytes * 8);
     std::uint8_t* results = resultScratch.data();
     // Two columns at a time: six independent sums keep the multiply-add units busy.
-    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) VECTOR_CODE {
+    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) VECTOR_CODE __attribute__((always_inline)) {
         std::uint8_t* result = results + std::size_t(x) * 24;
         if (!plan.fused[std::size_t(x)] && !watchClear(sums.smallest, plan.tinySum[std::size_t(x)])) {
-            for (int r = 0; r < rowCount; ++r) {
-                std::uint8_t pixel[3];
-                horizontalPixelExtended(rows[r], plan.sources(x), plan.weights(x), plan.count(x), pixel);
-                for (int c = 0; c < 3; ++c)
-                    result[c * 8 + r] = pixel[c];
-            }
+            extendedColumn(rows, rowCount, plan, x, 8, result);
             return;
         }
         for (int c = 0; c < 3; ++c)

@@ -7,7 +7,9 @@
 #include <cstring>
 
 // GCC 12 takes the deliberately undefined inputs of its own AVX-512 helpers for mistakes.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace resizer::detail {
@@ -87,10 +89,11 @@ WIDE_CODE inline __m512 toFloats(__m128i bytes)
 }
 
 // Clamped to 0..255 and rounded to nearest, halves to even (the default mode), as bytes.
+// The narrowing saturates as unsigned, which clamps above 255 (a sum beyond the integers
+// converts to 0x80000000, saturated too); only negative sums need the clamp first.
 WIDE_CODE inline __m128i toBytes(__m512 sums)
 {
-    const __m512 clamped = _mm512_max_ps(_mm512_min_ps(sums, _mm512_set1_ps(255.0f)), _mm512_setzero_ps());
-    return _mm512_cvtusepi32_epi8(_mm512_cvtps_epi32(clamped));
+    return _mm512_cvtusepi32_epi8(_mm512_cvtps_epi32(_mm512_max_ps(sums, _mm512_setzero_ps())));
 }
 
 // As in the AVX2 passes: the smallest magnitude seen, as its bits less one.
@@ -227,15 +230,10 @@ WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCoun
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
     resultScratch.resize(resultBytes * 16);
     std::uint8_t* results = resultScratch.data();
-    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) WIDE_CODE {
+    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) WIDE_CODE __attribute__((always_inline)) {
         std::uint8_t* result = results + std::size_t(x) * 48;
         if (!plan.fused[std::size_t(x)] && !watchClear(sums.smallest, plan.tinySum[std::size_t(x)])) {
-            for (int r = 0; r < rowCount; ++r) {
-                std::uint8_t pixel[3];
-                horizontalPixelExtended(rows[r], plan.sources(x), plan.weights(x), plan.count(x), pixel);
-                for (int c = 0; c < 3; ++c)
-                    result[c * 16 + r] = pixel[c];
-            }
+            extendedColumn(rows, rowCount, plan, x, 16, result);
             return;
         }
         for (int c = 0; c < 3; ++c)

@@ -63,6 +63,10 @@ bool fusedMatchesExtended(const float* weights, std::int32_t count);
 // One intermediate pixel of the horizontal pass, with the extended arithmetic.
 void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight,
                              std::int32_t count, std::uint8_t* out);
+// The column x of a vectorised band whose sums came near 0, with the extended arithmetic:
+// channel c of row r into result[c * lanes + r]. Rare, and kept out of the passes' way.
+void extendedColumn(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan, std::int32_t x, int lanes,
+                    std::uint8_t* result);
 // Horizontal pass over a band of up to 8 source rows into as many intermediate rows.
 void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan,
                             std::uint8_t* const* out);
