@@ -223,6 +223,7 @@ struct ResamplerState {
     BandScratch scratch;
     std::vector<const std::uint8_t*> taps;
     std::vector<std::uint8_t> outRow;
+    std::vector<std::uint8_t> outRow2;
 
     std::uint8_t* slot(std::int32_t row) { return ring.data() + std::size_t(row % capacity) * paddedBytes; }
 
@@ -252,7 +253,34 @@ struct ResamplerState {
         }
         rowsIn += count;
         while (rowsOut < destination->height && lastNeeded[std::size_t(rowsOut)] < rowsIn)
-            makeRow(rowsOut++);
+            if (rowsOut + 1 < destination->height && lastNeeded[std::size_t(rowsOut) + 1] < rowsIn
+                && makeRowPair(rowsOut))
+                rowsOut += 2;
+            else
+                makeRow(rowsOut++);
+    }
+
+    // Rows y and y + 1 at once, with AVX-512, when both read consecutive rows that overlap
+    // and need no watching: each intermediate row they share is widened to floats once for
+    // both. False when they do not qualify.
+    bool makeRowPair(std::int32_t y)
+    {
+        if (level != VectorLevel::avx512 || !rows.fused[std::size_t(y)] || !rows.fused[std::size_t(y) + 1])
+            return false;
+        const SourceIndexes a = rows.sources(y);
+        const SourceIndexes b = rows.sources(y + 1);
+        const std::int32_t countA = rows.count(y);
+        const std::int32_t countB = rows.count(y + 1);
+        const std::int32_t offsetB = b.start - a.start;
+        if (a.stored || b.stored || offsetB < 0 || offsetB > countA || countA > offsetB + countB)
+            return false;
+        for (std::int32_t k = 0; k < offsetB + countB; ++k)
+            taps[std::size_t(k)] = slot(a.start + k);
+        verticalRowPairAvx512(taps.data(), rows.weights(y), countA, offsetB, rows.weights(y + 1), countB, paddedBytes,
+                              outRow.data(), outRow2.data());
+        std::memcpy(destination->row(y), outRow.data(), rowBytes);
+        std::memcpy(destination->row(y + 1), outRow2.data(), rowBytes);
+        return true;
     }
 
     void makeRow(std::int32_t y)
@@ -319,7 +347,8 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
     s->capacity = std::min(sourceHeight, span + kRowsPerBand);
     s->rowBytes = destination.rowBytes();
     s->paddedBytes = (s->rowBytes + 63) / 64 * 64;
-    s->taps.resize(std::size_t(widest));
+    // Room for a pair of rows: the second starts at most one list length after the first.
+    s->taps.resize(std::size_t(widest) * 2);
     state_ = std::move(s);
 }
 
@@ -351,6 +380,7 @@ void Resampler::prepareFor(int count)
     if (s.ring.empty()) {
         s.ring.assign(std::size_t(s.capacity) * s.paddedBytes, 0);
         s.outRow.resize(s.paddedBytes);
+        s.outRow2.resize(s.paddedBytes);
     }
 }
 

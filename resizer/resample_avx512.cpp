@@ -314,6 +314,51 @@ WIDE_CODE bool verticalRowAvx512(const std::uint8_t* const* taps, const float* w
     return !watched || watchClear(smallest, tinySum);
 }
 
+namespace {
+
+// One tap of a row pair: widened once, added to the sums that take it.
+template <bool ToA, bool ToB>
+WIDE_CODE __attribute__((always_inline)) inline void pairTap(const std::uint8_t* p, float weightA, float weightB,
+                                                             __m512 a[4], __m512 b[4])
+{
+    const __m512 wa = _mm512_set1_ps(weightA);
+    const __m512 wb = _mm512_set1_ps(weightB);
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+        const __m512 x = toFloats(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q)));
+        if (ToA)
+            a[q] = _mm512_fmadd_ps(x, wa, a[q]);
+        if (ToB)
+            b[q] = _mm512_fmadd_ps(x, wb, b[q]);
+    }
+}
+
+} // namespace
+
+WIDE_CODE void verticalRowPairAvx512(const std::uint8_t* const* taps, const float* weightsA, std::int32_t countA,
+                                     std::int32_t offsetB, const float* weightsB, std::int32_t countB,
+                                     std::size_t paddedBytes, std::uint8_t* outA, std::uint8_t* outB)
+{
+    for (std::size_t i = 0; i < paddedBytes; i += 64) {
+        __m512 a[4], b[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q)
+            a[q] = b[q] = _mm512_setzero_ps();
+        std::int32_t k = 0;
+        for (; k < offsetB; ++k)
+            pairTap<true, false>(taps[k] + i, weightsA[k], 0.0f, a, b);
+        for (; k < countA; ++k)
+            pairTap<true, true>(taps[k] + i, weightsA[k], weightsB[k - offsetB], a, b);
+        for (; k < offsetB + countB; ++k)
+            pairTap<false, true>(taps[k] + i, 0.0f, weightsB[k - offsetB], a, b);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + i + 16 * q), toBytes(a[q]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + i + 16 * q), toBytes(b[q]));
+        }
+    }
+}
+
 void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                           const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out)
 {

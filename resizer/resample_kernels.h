@@ -135,5 +135,10 @@ bool verticalRowAvx2(const std::uint8_t* const* taps, const float* weights, std:
                      std::size_t paddedBytes, bool watch, float tinySum, std::uint8_t* out);
 bool verticalRowAvx512(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
                        std::size_t paddedBytes, bool watch, float tinySum, std::uint8_t* out);
+// Two destination rows of lists that need no watching: the first reads taps 0 .. countA - 1,
+// the second taps offsetB .. offsetB + countB - 1, with offsetB <= countA <= offsetB + countB.
+void verticalRowPairAvx512(const std::uint8_t* const* taps, const float* weightsA, std::int32_t countA,
+                           std::int32_t offsetB, const float* weightsB, std::int32_t countB, std::size_t paddedBytes,
+                           std::uint8_t* outA, std::uint8_t* outB);
 
 } // namespace resizer::detail
