@@ -153,8 +153,8 @@ struct DecodeJob {
     const RowConsumer* consume;
     DecodeLimits limits;
     JpegHeader header;
-    std::vector<std::uint8_t> band;
-    std::vector<std::uint8_t> greyBand;
+    PixelBuffer band;
+    PixelBuffer greyBand;
     std::vector<std::uint8_t> exif; // payload of the first APP1 "Exif" segment
     bool exifFound = false;
     bool headerRead = false;

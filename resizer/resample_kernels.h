@@ -1,10 +1,10 @@
 #pragma once
 
 #include "contributor_list.h"
+#include "rgb_image.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 namespace resizer::detail {
@@ -84,29 +84,7 @@ VectorLevel vectorLevel(); // the processor's, at most the limit
 void limitVectorLevel(VectorLevel limit);
 int bandRowsAt(VectorLevel level);
 
-// Memory on cache-line boundaries: the passes read whole vectors of it, and a vector that
-// straddles two lines costs two reads. Left uninitialised, as pixel buffers are: the
-// passes write what they read.
-template <typename T>
-struct LineAligned {
-    using value_type = T;
-    static constexpr std::align_val_t kAlignment{64};
-    LineAligned() = default;
-    template <typename U>
-    LineAligned(const LineAligned<U>&) noexcept
-    {
-    }
-    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
-    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
-    template <typename U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    friend bool operator==(const LineAligned&, const LineAligned&) { return true; }
-};
-
-using ResultScratch = std::vector<std::uint8_t, LineAligned<std::uint8_t>>;
+using ResultScratch = PixelBuffer;
 struct BandScratch {
     std::vector<float, LineAligned<float>> columns; // source samples of the band, transposed: [3x + c][row]
     ResultScratch results;                          // destination samples, transposed likewise

@@ -220,7 +220,7 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
 {
     JobPlan plan;
     RgbImage stored;
-    std::vector<std::uint8_t> band;
+    PixelBuffer band;
     std::uint8_t* bandRows[kBand];
     std::int32_t storedRows = 0;
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -10,13 +11,19 @@ namespace resizer {
 
 // Leaves new elements uninitialised: every pixel buffer is written whole before it is
 // read, and zero-filling hundreds of megabytes first costs a visible share of a resize.
+// Starts on a cache-line boundary: the vectorised passes read whole vectors of rows, and
+// a vector that straddles two lines costs two reads.
 template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
+struct LineAligned {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    LineAligned() = default;
     template <typename U>
-    struct rebind {
-        using other = DefaultInitAllocator<U>;
-    };
-    using std::allocator<T>::allocator;
+    LineAligned(const LineAligned<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
     template <typename U>
     void construct(U* p) noexcept
     {
@@ -27,9 +34,10 @@ struct DefaultInitAllocator : std::allocator<T> {
     {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
+    friend bool operator==(const LineAligned&, const LineAligned&) { return true; }
 };
 
-using PixelBuffer = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+using PixelBuffer = std::vector<std::uint8_t, LineAligned<std::uint8_t>>;
 
 // A 24-bit raster: three 8-bit channels per pixel in consecutive bytes, rows top to
 // bottom without padding. The engine treats the channels alike; the codec stores R, G, B.
