@@ -272,14 +272,13 @@ bool runDecode(DecodeJob& job)
         }
 
         // A band of rows per call: fewer calls, and the consumer works on several at once.
-        constexpr int kBand = kRowsPerBand;
         const std::size_t rowBytes = std::size_t(h.width) * 3;
-        job.band.resize(rowBytes * kBand);
+        job.band.resize(rowBytes * kRowsPerBand);
         if (grey)
-            job.greyBand.resize(std::size_t(h.width) * kBand);
-        JSAMPROW decoded[kBand];
-        const std::uint8_t* rows[kBand];
-        for (int r = 0; r < kBand; ++r) {
+            job.greyBand.resize(std::size_t(h.width) * kRowsPerBand);
+        JSAMPROW decoded[kRowsPerBand];
+        const std::uint8_t* rows[kRowsPerBand];
+        for (int r = 0; r < kRowsPerBand; ++r) {
             rows[r] = job.band.data() + rowBytes * std::size_t(r);
             decoded[r] = grey ? job.greyBand.data() + std::size_t(h.width) * std::size_t(r)
                               : job.band.data() + rowBytes * std::size_t(r);
@@ -287,9 +286,9 @@ bool runDecode(DecodeJob& job)
         jpeg_start_decompress(&cinfo);
         while (cinfo.output_scanline < cinfo.output_height) {
             int count = 0;
-            while (count < kBand && cinfo.output_scanline < cinfo.output_height)
+            while (count < kRowsPerBand && cinfo.output_scanline < cinfo.output_height)
                 count += static_cast<int>(
-                    jpeg_read_scanlines(&cinfo, decoded + count, static_cast<JDIMENSION>(kBand - count)));
+                    jpeg_read_scanlines(&cinfo, decoded + count, static_cast<JDIMENSION>(kRowsPerBand - count)));
             if (grey) {
                 // The quantiser yields colour-map indexes; the map holds the grey levels.
                 const JSAMPLE* levels = cinfo.colormap[0];

@@ -85,6 +85,9 @@ namespace {
 
 #define WIDE_CODE __attribute__((target("avx512f,avx512vl,avx2,fma")))
 
+// pi rounded to double: x * kPiDouble is within 2^-52 of x * kPi (relative).
+constexpr double kPiDouble = 3.14159265358979323846;
+
 struct CertainSingles {
     __m256 value;
     __mmask8 certain;
@@ -140,7 +143,7 @@ WIDE_CODE inline __m512d sinDoubles(__m512d y)
 // lanes where that product is not.
 WIDE_CODE inline __m512d sincDoubles(__m512d x, __mmask8& certain)
 {
-    const CertainSingles y = certainSingles(_mm512_mul_pd(x, _mm512_set1_pd(3.14159265358979323846)));
+    const CertainSingles y = certainSingles(_mm512_mul_pd(x, _mm512_set1_pd(kPiDouble)));
     certain &= y.certain;
     const __m512d yd = _mm512_cvtps_pd(y.value);
     return _mm512_div_pd(sinDoubles(yd), yd);

@@ -96,17 +96,17 @@ float tinySumBound(const float* weights, std::int32_t count)
 PassPlan makePassPlan(const std::vector<ContributorList>& lists)
 {
     PassPlan plan;
+    std::vector<bool> consecutive;
+    consecutive.reserve(lists.size());
     std::size_t entries = 0;
     std::size_t stored = 0;
-    auto isConsecutive = [](const ContributorList& list) {
-        for (std::int32_t k = 1; k < list.size(); ++k)
-            if (list.entries[std::size_t(k)].sourceIndex != list.entries[0].sourceIndex + k)
-                return false;
-        return true;
-    };
     for (const ContributorList& list : lists) {
+        bool inOrder = true;
+        for (std::int32_t k = 1; k < list.size() && inOrder; ++k)
+            inOrder = list.entries[std::size_t(k)].sourceIndex == list.entries[0].sourceIndex + k;
+        consecutive.push_back(inOrder);
         entries += list.entries.size();
-        if (!isConsecutive(list))
+        if (!inOrder)
             stored += list.entries.size();
     }
     // Sized exactly: a job of several sizes holds several plans at once.
@@ -117,14 +117,13 @@ PassPlan makePassPlan(const std::vector<ContributorList>& lists)
         perList->reserve(lists.size());
     plan.fused.reserve(lists.size());
     plan.tinySum.reserve(lists.size());
-    plan.consecutive.reserve(lists.size());
     plan.first.push_back(0);
-    for (const ContributorList& list : lists) {
-        const bool consecutive = isConsecutive(list);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        const ContributorList& list = lists[i];
         plan.start.push_back(list.entries.empty() ? 0 : list.entries[0].sourceIndex);
-        plan.indexFirst.push_back(consecutive ? -1 : static_cast<std::int32_t>(plan.index.size()));
+        plan.indexFirst.push_back(consecutive[i] ? -1 : static_cast<std::int32_t>(plan.index.size()));
         for (const Contributor& c : list.entries) {
-            if (!consecutive)
+            if (!consecutive[i])
                 plan.index.push_back(c.sourceIndex);
             plan.weight.push_back(c.weight);
         }
@@ -132,7 +131,6 @@ PassPlan makePassPlan(const std::vector<ContributorList>& lists)
         const float* weights = plan.weight.data() + plan.first[plan.first.size() - 2];
         plan.fused.push_back(fusedMatchesExtended(weights, list.size()));
         plan.tinySum.push_back(tinySumBound(weights, list.size()));
-        plan.consecutive.push_back(consecutive);
     }
     return plan;
 }
@@ -207,7 +205,6 @@ struct ResamplerState {
     PassPlan columns;
     PassPlan rows;
     VectorLevel level;
-    int bandRows;
 
     // Intermediate rows in a ring: row r lives in slot r % capacity until no pending
     // destination row needs it.
@@ -235,8 +232,8 @@ struct ResamplerState {
             transposeBandAvx2(band, count, sourceWidth, scratch);
     }
 
-    // A band of at most bandRows rows. `transposed`: the band already transposed for the
-    // vectorised pass, or null.
+    // A band of at most bandRowsAt(level) rows. `transposed`: the band already transposed
+    // for the vectorised pass, or null.
     void filterBand(const std::uint8_t* const* band, int count, const float* transposed)
     {
         std::uint8_t* out[kRowsPerBand];
@@ -321,7 +318,6 @@ Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbIma
     s->columns = detail::makePassPlan(buildContributorLists(sourceWidth, destination.width, filter, support));
     s->rows = detail::makePassPlan(buildContributorLists(sourceHeight, destination.height, filter, support));
     s->level = detail::vectorLevel();
-    s->bandRows = detail::bandRowsAt(s->level);
 
     std::int32_t span = 0;
     std::int32_t last = 0;
@@ -358,14 +354,14 @@ std::int64_t Resampler::memoryBytes() const
     auto planBytes = [](const detail::PassPlan& p) {
         return std::int64_t((p.index.capacity() + p.first.capacity() + p.start.capacity() + p.indexFirst.capacity())
                                 * sizeof(std::int32_t)
-                            + (p.weight.capacity() + p.tinySum.capacity()) * sizeof(float) + p.fused.capacity()
-                            + p.consecutive.capacity());
+                            + (p.weight.capacity() + p.tinySum.capacity()) * sizeof(float) + p.fused.capacity());
     };
     const std::int64_t ring = std::int64_t(s.capacity) * std::int64_t(s.paddedBytes);
     // The vectorised horizontal pass transposes a band into floats (counted for each
     // resampler, though resamplers fed together share one) and its results back.
-    const std::int64_t scratch = std::int64_t(s.sourceWidth) * 3 * (s.bandRows * std::int64_t(sizeof(float)) + 1)
-        + std::int64_t(s.paddedBytes) * (s.bandRows + 1);
+    const std::int64_t bandRows = detail::bandRowsAt(s.level);
+    const std::int64_t scratch = std::int64_t(s.sourceWidth) * 3 * (bandRows * std::int64_t(sizeof(float)) + 1)
+        + std::int64_t(s.paddedBytes) * (bandRows + 1);
     return planBytes(s.columns) + planBytes(s.rows) + ring + scratch
         + std::int64_t(s.lastNeeded.capacity() * sizeof(std::int32_t) + s.taps.capacity() * sizeof(void*));
 }
@@ -400,10 +396,10 @@ void Resampler::pushRowsToAll(const std::vector<Resampler*>& resamplers, const s
         r->prepareFor(count);
     }
     bool share = resamplers.size() > 1 && lead.level != detail::VectorLevel::none;
-    int bandRows = lead.bandRows;
+    int bandRows = detail::bandRowsAt(lead.level);
     for (Resampler* r : resamplers) {
         share = share && r->state_->level == lead.level;
-        bandRows = std::min(bandRows, r->state_->bandRows);
+        bandRows = std::min(bandRows, detail::bandRowsAt(r->state_->level));
     }
     while (count > 0) {
         const int band = std::min(count, bandRows);

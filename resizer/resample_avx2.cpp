@@ -168,7 +168,7 @@ VECTOR_CODE void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount
 }
 
 VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                                    const PassPlan& plan, ResultScratch& resultScratch,
+                                    const PassPlan& plan, PixelBuffer& resultScratch,
                                     std::uint8_t* const* out)
 {
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
@@ -192,7 +192,7 @@ VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCoun
         const Taps ta{plan.sources(x), plan.weights(x), plan.count(x)};
         const Taps tb{plan.sources(x + 1), plan.weights(x + 1), plan.count(x + 1)};
         const auto i = std::size_t(x);
-        if (plan.fused[i] && plan.fused[i + 1] && plan.consecutive[i] && plan.consecutive[i + 1]) {
+        if (plan.fused[i] && plan.fused[i + 1] && plan.consecutive(x) && plan.consecutive(x + 1)) {
             sumConsecutivePair(columns, ta, tb, a, b);
             finishColumn(x, a);
             finishColumn(x + 1, b);

@@ -224,7 +224,7 @@ WIDE_CODE void transposeBandAvx512(const std::uint8_t* const* rows, int rowCount
 }
 
 WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                                    const PassPlan& plan, ResultScratch& resultScratch,
+                                    const PassPlan& plan, PixelBuffer& resultScratch,
                                     std::uint8_t* const* out)
 {
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
@@ -242,7 +242,7 @@ WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCoun
     // Two columns at a time: six independent sums keep the multiply-add units busy (four
     // at a time measured slower).
     std::int32_t x = 0;
-    auto simple = [&](std::int32_t c) { return plan.fused[std::size_t(c)] && plan.consecutive[std::size_t(c)]; };
+    auto simple = [&](std::int32_t c) { return plan.fused[std::size_t(c)] && plan.consecutive(c); };
     while (x + 1 < plan.size()) {
         ColumnSums a, b;
         a.clear();

@@ -33,12 +33,12 @@ struct PassPlan {
     std::vector<std::uint8_t> fused;
     // For the other lists: a running sum this small but not 0 is where the two could part.
     std::vector<float> tinySum;
-    // Whether the list reads consecutive source samples (no reflection at an edge).
-    std::vector<std::uint8_t> consecutive;
 
     std::int32_t size() const { return static_cast<std::int32_t>(first.size()) - 1; }
     std::int32_t count(std::int32_t i) const { return first[std::size_t(i) + 1] - first[std::size_t(i)]; }
     const float* weights(std::int32_t i) const { return weight.data() + first[std::size_t(i)]; }
+    // Whether list i reads consecutive source samples (no reflection at an edge).
+    bool consecutive(std::int32_t i) const { return indexFirst[std::size_t(i)] < 0; }
     SourceIndexes sources(std::int32_t i) const
     {
         const std::int32_t at = indexFirst[std::size_t(i)];
@@ -67,7 +67,7 @@ void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, con
 // channel c of row r into result[c * lanes + r]. Rare, and kept out of the passes' way.
 void extendedColumn(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan, std::int32_t x, int lanes,
                     std::uint8_t* result);
-// Horizontal pass over a band of up to 8 source rows into as many intermediate rows.
+// Horizontal pass over a band of source rows into as many intermediate rows.
 void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan,
                             std::uint8_t* const* out);
 // Vertical pass: one destination row of `bytes` samples from the intermediate rows that
@@ -84,10 +84,9 @@ VectorLevel vectorLevel(); // the processor's, at most the limit
 void limitVectorLevel(VectorLevel limit);
 int bandRowsAt(VectorLevel level);
 
-using ResultScratch = PixelBuffer;
 struct BandScratch {
     std::vector<float, LineAligned<float>> columns; // source samples of the band, transposed: [3x + c][row]
-    ResultScratch results;                          // destination samples, transposed likewise
+    PixelBuffer results;                            // destination samples, transposed likewise
     std::vector<std::uint8_t> zeros;   // stands in for the rows a short band lacks
 };
 // A band in two steps, so that resamplers of one source at several sizes transpose each
@@ -96,13 +95,13 @@ struct BandScratch {
 void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                        BandScratch& scratch);
 void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns, const PassPlan& plan,
-                        ResultScratch& results, std::uint8_t* const* out);
+                        PixelBuffer& results, std::uint8_t* const* out);
 void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                         const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
 void transposeBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                          BandScratch& scratch);
 void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                          const PassPlan& plan, ResultScratch& results, std::uint8_t* const* out);
+                          const PassPlan& plan, PixelBuffer& results, std::uint8_t* const* out);
 void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
                           const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
 // `paddedBytes`: a multiple of 32 (AVX2) or 64 (AVX-512); every tap row must be readable,

@@ -134,8 +134,6 @@ std::int64_t roundUp(std::int64_t value, std::int64_t step)
     return (value + step - 1) / step * step;
 }
 
-constexpr int kBand = kRowsPerBand;
-
 // A job worked out from the header: the upright shape, each side's target and resampler,
 // and what it all costs.
 struct JobPlan {
@@ -161,11 +159,11 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
 
     const std::int64_t width = h.width;
     const std::int64_t uprightRow = std::int64_t(plan.uprightWidth) * 3;
-    std::int64_t decoding = h.coefficientBytes + h.decoderRowBytes + width * 3 * kBand + width * kBand;
+    std::int64_t decoding = h.coefficientBytes + h.decoderRowBytes + width * 3 * kRowsPerBand + width * kRowsPerBand;
     if (h.orientation == 2)
-        decoding += width * 3 * kBand;
+        decoding += width * 3 * kRowsPerBand;
     if (!streamsRows(h.orientation))
-        decoding += width * h.height * 3 + uprightRow * kBand;
+        decoding += width * h.height * 3 + uprightRow * kRowsPerBand;
     std::int64_t results = 0;
     std::int64_t encoder = 0;
     bool any = false;
@@ -221,7 +219,7 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
     JobPlan plan;
     RgbImage stored;
     PixelBuffer band;
-    std::uint8_t* bandRows[kBand];
+    std::uint8_t* bandRows[kRowsPerBand];
     std::int32_t storedRows = 0;
 
     std::vector<Resampler*> active;
@@ -242,12 +240,12 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
         if (!streamsRows(h.orientation)) {
             // Turning the photo needs all of it: the stored image is held whole.
             stored = RgbImage(h.width, h.height);
-            band.resize(std::size_t(plan.uprightWidth) * 3 * kBand);
+            band.resize(std::size_t(plan.uprightWidth) * 3 * kRowsPerBand);
         } else if (h.orientation == 2) {
-            band.resize(std::size_t(h.width) * 3 * kBand);
+            band.resize(std::size_t(h.width) * 3 * kRowsPerBand);
         }
-        for (int r = 0; r < kBand; ++r)
-            bandRows[r] = band.data() + band.size() / kBand * std::size_t(r);
+        for (int r = 0; r < kRowsPerBand; ++r)
+            bandRows[r] = band.data() + band.size() / kRowsPerBand * std::size_t(r);
     };
     const RowConsumer consume = [&](const std::uint8_t* const* rows, int count) {
         if (plan.orientation == 2) {
@@ -265,8 +263,8 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
     decodeLimits.maxScans = limits.maxScans;
     decodeJpegRows(source, header, check, consume, decodeLimits);
     if (!streamsRows(plan.orientation)) {
-        for (std::int32_t y = 0; y < plan.uprightHeight; y += kBand) {
-            const int count = static_cast<int>(std::min<std::int32_t>(kBand, plan.uprightHeight - y));
+        for (std::int32_t y = 0; y < plan.uprightHeight; y += kRowsPerBand) {
+            const int count = static_cast<int>(std::min<std::int32_t>(kRowsPerBand, plan.uprightHeight - y));
             uprightRows(stored, plan.orientation, y, count, bandRows);
             pushAll(bandRows, count);
         }
