@@ -91,8 +91,8 @@ TEST(RunMachinery, StopEndsTheRunningJobsAndWaitsForThem)
     album.addNumberedPhotos(6);
     SleepingHost host;
     host.title = "titre";
-    // The user closes the window once three jobs run.
-    host.stop = [&] { return host.progress.size() >= 3; };
+    // The user closes the window once three jobs run and one of them is surely under way.
+    host.stop = [&] { return host.progress.size() >= 3 && !notedPids(album).empty(); };
     RunSetup setup;
     setup.maxJobs = 4;
     const auto start = Clock::now();
