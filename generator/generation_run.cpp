@@ -9,6 +9,7 @@
 #include "run_context.h"
 #include "thumbnail_pages.h"
 #include "title_frame.h"
+#include "web_folder_lock.h"
 
 #include <charconv>
 #include <filesystem>
@@ -81,6 +82,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
         refuseLinkedSubFolder(settings, kMiniFolder);
     if (format != PageFormat::noFrames)
         refuseLinkedSubFolder(settings, kMiniaFolder);
+    if (tools.webFolderLock)
+        tools.webFolderLock->acquire(settings.webFolder, host);
     createAlbumFolder(settings, kJpegFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters};

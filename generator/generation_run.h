@@ -10,11 +10,16 @@
 
 namespace generator {
 
+class WebFolderLock;
+
 // What a run works with besides the settings and the host.
 struct RunTools {
     const PageFragments& fragments;
     ProcessLauncher& launcher;
     LaunchPacing& pacing;
+    // Taken right before the run's first write and held by the caller until the run has
+    // ended; none: the caller holds the web folder already.
+    WebFolderLock* webFolderLock = nullptr;
 };
 
 // The status left when a run has launched its last job.

@@ -6,6 +6,7 @@
 #include "pacing.h"
 #include "picture_record.h"
 #include "run_host.h"
+#include "web_folder_lock.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -185,11 +186,12 @@ private:
 // Starts only the jobs whose pictures are not up to date, and records the pictures made.
 class RecordedJobs final : public ProcessLauncher {
 public:
-    RecordedJobs(ProcessLauncher& launcher, const std::string& webFolder, bool remakeAll,
+    RecordedJobs(ProcessLauncher& launcher, RunHost& host, const std::string& webFolder, bool remakeAll,
                  std::function<void(const std::vector<std::string>&)> skipped)
         : launcher_(launcher)
+        , host_(host)
         , webFolder_(webFolder)
-        , old_(remakeAll ? PictureRecord{} : PictureRecord::read(webFolder))
+        , remakeAll_(remakeAll)
         , made_(webFolder)
         , skipped_(std::move(skipped))
     {
@@ -198,6 +200,8 @@ public:
     // Pictures up to date are left out of the job; a job left with none is not started.
     void launch(const LaunchRequest& request) override
     {
+        if (!used_)
+            readOldRecord();
         used_ = true;
         const std::string& photo = request.arguments.at(1);
         LaunchRequest stale = request;
@@ -249,6 +253,18 @@ public:
     }
 
 private:
+    // At the first launch, which comes after the run has taken the web folder's lock: read
+    // any earlier, the record could be one another run is still rewriting. What a killed
+    // run left behind is cleared now, when no other run can be writing it.
+    void readOldRecord()
+    {
+        removeStaleRecordTemporaries(webFolder_);
+        std::string notice;
+        old_ = PictureRecord::read(webFolder_, notice, !remakeAll_);
+        if (!notice.empty())
+            host_.setStatus(notice);
+    }
+
     static int sizeOf(const std::string& text)
     {
         try {
@@ -259,7 +275,9 @@ private:
     }
 
     ProcessLauncher& launcher_;
+    RunHost& host_;
     std::string webFolder_;
+    bool remakeAll_;
     PictureRecord old_;
     PictureRecordWriter made_;
     std::map<std::string, PictureSource> pending_;
@@ -294,6 +312,8 @@ std::vector<std::string> resizerOutputs(const std::vector<std::string>& argument
 
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup)
 {
+    // Taken by the run before it writes; outlives everything below, jobs and record.
+    WebFolderLock webFolderLock;
     SpawnLauncher spawner(setup.jobOutput);
     const bool clock = setup.pacing == Pacing::clock;
     const int slots = clock ? 0 : (setup.maxJobs > 0 ? setup.maxJobs : processorCount());
@@ -329,7 +349,7 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     std::optional<StandInJobs> standIn;
     if (setup.standIn)
         standIn.emplace(*setup.standIn, jobEnded);
-    recorded.emplace(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, settings.webFolder,
+    recorded.emplace(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, runHost, settings.webFolder,
                      setup.remakeAll, skipped);
 
     // Paced by the clock, every picture keeps a launch of its own.
@@ -338,7 +358,7 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
 
     RunOutcome outcome;
     try {
-        GenerationRun(settings, runHost, {fragments, launcher, pacing});
+        GenerationRun(settings, runHost, {fragments, launcher, pacing, &webFolderLock});
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const std::exception& error) {
@@ -359,6 +379,9 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     if (outcome.ending == RunOutcome::Ending::complete && !outcome.problems.empty())
         outcome.ending = RunOutcome::Ending::incomplete;
     outcome.entryPage = entryPageOf(settings);
+    // Every job has ended and the record is saved: the next run may start while this
+    // one's end is shown (a message box may stay open).
+    webFolderLock.release();
     host.setBusy(false);
     host.runEnded(outcome);
     return outcome;
