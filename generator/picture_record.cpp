@@ -1,5 +1,6 @@
 #include "picture_record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -21,8 +22,10 @@ namespace {
 constexpr const char* kHeader = "varnook-images-2";
 constexpr std::string_view kTemporaryPrefix = ".varnook-images.";
 constexpr std::size_t kTemporarySuffix = 6; // mkostemp's XXXXXX
+// Ten one-digit numbers, a one-letter picture and their separators.
+constexpr std::size_t kShortestLine = 22;
 
-std::uint64_t pathHash(const std::string& path)
+std::uint64_t pathHash(std::string_view path)
 {
     // FNV-1a: stable from run to run and machine to machine.
     std::uint64_t hash = 14695981039346656037ull;
@@ -116,6 +119,8 @@ public:
             const char* newline = static_cast<const char*>(std::memchr(buffer_ + begin_, '\n', end_ - begin_));
             if (newline) {
                 const std::size_t length = static_cast<std::size_t>(newline - (buffer_ + begin_));
+                if (length > kPictureRecordMaxLine)
+                    return fail();
                 line = std::string_view(buffer_ + begin_, length);
                 begin_ += length + 1;
                 return true;
@@ -162,11 +167,12 @@ private:
     bool tooLarge_ = false;
 };
 
-std::string tooLargeNotice(const std::string& path)
+std::string tooLargeNotice(const std::string& path, bool bytes)
 {
-    return "le relevé des images « " + path + " » dépasse " + std::to_string(kPictureRecordCap >> 20)
-        + " Mio ou " + std::to_string(kPictureRecordMaxPictures)
-        + " images : il est ignoré, toutes les images sont refaites et il est réécrit";
+    return "le relevé des images « " + path + " » "
+        + (bytes ? "dépasse " + std::to_string(kPictureRecordCap >> 20) + " Mio"
+                 : "nomme plus de " + std::to_string(kPictureRecordMaxPictures) + " images")
+        + " : il est ignoré, toutes les images sont refaites et il est réécrit";
 }
 
 std::string placeNotice(const std::string& path, mode_t mode)
@@ -224,11 +230,14 @@ PictureRecord PictureRecord::read(const std::string& webFolder, std::string& not
         return record;
     }
     if (static_cast<std::uintmax_t>(info.st_size) > kPictureRecordCap) {
-        notice = tooLargeNotice(path);
+        notice = tooLargeNotice(path, true);
         ::close(fd);
         return record;
     }
 
+    // Room for the lines the file could hold at most, of which only those read are touched.
+    record.pictures_.reserve(std::min<std::size_t>(kPictureRecordMaxPictures,
+                                                   static_cast<std::size_t>(info.st_size) / kShortestLine));
     LineReader reader(fd);
     std::string_view line;
     bool sound = reader.next(line);
@@ -245,18 +254,39 @@ PictureRecord PictureRecord::read(const std::string& webFolder, std::string& not
             break;
         }
         if (record.pictures_.size() >= kPictureRecordMaxPictures) {
-            notice = tooLargeNotice(path);
+            notice = tooLargeNotice(path, false);
             sound = false;
             break;
         }
-        record.pictures_.insert_or_assign(std::string(picture), source);
+        record.pictures_.push_back({pathHash(picture), source});
     }
     if (reader.tooLarge())
-        notice = tooLargeNotice(path);
+        notice = tooLargeNotice(path, true);
     ::close(fd);
     if (!sound || reader.failed())
         return PictureRecord{}; // damaged: trust none of it
+    // A picture named twice (never by a run) is trusted on neither line.
+    auto& pictures = record.pictures_;
+    std::sort(pictures.begin(), pictures.end(), [](const Entry& a, const Entry& b) { return a.picture < b.picture; });
+    auto kept = pictures.begin();
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        auto next = it + 1;
+        while (next != pictures.end() && next->picture == it->picture)
+            ++next;
+        if (next == it + 1)
+            *kept++ = *it;
+        it = next;
+    }
+    pictures.erase(kept, pictures.end());
     return record;
+}
+
+const PictureSource* PictureRecord::find(const std::string& relative) const
+{
+    const std::uint64_t hash = pathHash(relative);
+    const auto found = std::lower_bound(pictures_.begin(), pictures_.end(), hash,
+                                        [](const Entry& entry, std::uint64_t value) { return entry.picture < value; });
+    return found != pictures_.end() && found->picture == hash ? &found->source : nullptr;
 }
 
 bool PictureRecord::upToDate(const std::string& webFolder, const std::string& picture, const std::string& photo,
@@ -266,9 +296,8 @@ bool PictureRecord::upToDate(const std::string& webFolder, const std::string& pi
     PictureSource now;
     if (!relativePicture(webFolder, picture, relative))
         return false;
-    const auto found = pictures_.find(relative);
-    return found != pictures_.end() && photoSource(photo, size, now) && pictureFacts(picture, now)
-        && found->second == now;
+    const PictureSource* recorded = find(relative);
+    return recorded && photoSource(photo, size, now) && pictureFacts(picture, now) && *recorded == now;
 }
 
 void PictureRecord::keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const
@@ -276,8 +305,8 @@ void PictureRecord::keep(const std::string& webFolder, const std::string& pictur
     std::string relative;
     if (!relativePicture(webFolder, picture, relative))
         return;
-    if (const auto found = pictures_.find(relative); found != pictures_.end())
-        into.add(relative, found->second);
+    if (const PictureSource* recorded = find(relative))
+        into.add(relative, *recorded);
 }
 
 PictureRecordWriter::PictureRecordWriter(std::string webFolder)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace generator {
 
@@ -71,7 +71,16 @@ public:
     std::size_t pictures() const { return pictures_.size(); }
 
 private:
-    std::unordered_map<std::string, PictureSource> pictures_;
+    // A picture by the hash of its path, which is all a lookup needs: the facts then name
+    // the very file (inode and change time), so a second path of the same hash could never
+    // pass for it. Sorted, one entry per picture, some 90 bytes each.
+    struct Entry {
+        std::uint64_t picture;
+        PictureSource source;
+    };
+    const PictureSource* find(const std::string& relative) const;
+
+    std::vector<Entry> pictures_;
 };
 
 // The record a run leaves, written as its pictures are made (so a run of thousands of
