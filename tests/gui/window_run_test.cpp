@@ -8,6 +8,7 @@
 
 #include "generation_run.h"
 #include "picture_record.h"
+#include "web_folder_lock.h"
 #include "process_launcher.h"
 #include "run_machinery.h"
 
@@ -107,6 +108,7 @@ private slots:
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
+    void waitsWhileAnotherAlbumIsMadeInItsFolder();
 
 private:
     // A window on the fixture's photo and web folders.
@@ -409,7 +411,7 @@ void WindowRunTest::closingStopsRealJobs()
     QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
     int pictures = 0;
     for (const auto& [name, path] : filesUnder(web_)) {
-        if (name == generator::kPictureRecordFile)
+        if (name == generator::kPictureRecordFile || name == generator::kWebFolderLockFile)
             continue;
         QVERIFY2(fs::path(name).filename().string().front() != '.', ("temporary file left: " + name).c_str());
         const std::string content = readAll(path);
@@ -457,6 +459,41 @@ void WindowRunTest::failedRunIsReported()
     for (const char* name : {"Command1", "Command5", "Dir1", "Text5"})
         QVERIFY(control(window.get(), QString::fromLatin1(name))->isEnabled());
     QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
+}
+
+// Another run (another window, the console) holds the web folder: the status line says
+// so, and the run goes on once the other one is done.
+void WindowRunTest::waitsWhileAnotherAlbumIsMadeInItsFolder()
+{
+    addPhotos(2);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    generator::WebFolderLock other;
+    other.acquire(web_ + "/", *window);
+
+    bool waitShown = false;
+    bool launchedWhileHeld = false;
+    launcher.onLaunch = [&](const generator::LaunchRequest&) { launchedWhileHeld = launchedWhileHeld || other.held(); };
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, window.get(), [&] {
+        if (status(window.get()) == QString::fromUtf8(generator::kWebFolderBusyStatus)) {
+            waitShown = true;
+            watcher.stop();
+            QTimer::singleShot(200, window.get(), [&] { other.release(); });
+        }
+    });
+    watcher.start(10);
+    CatchShow catcher;
+    bool busySeen = false;
+    answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QVERIFY(waitShown);
+    QVERIFY(!launchedWhileHeld);
+    QCOMPARE(launcher.launches.size(), std::size_t(2));
+    QVERIFY(status(window.get()).startsWith(QStringLiteral("album terminé")));
 }
 
 // A photo brunsk cannot read, for any user (root reads a file of mode 000): a JPEG cut
