@@ -31,7 +31,8 @@ int openLockFile(const std::string& path)
                                              "qu'un seul album se fasse à la fois dans ce répertoire");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw GenerationError("impossible de créer le verrou « " + path + " » : " + frenchReason(lastError()));
+        throw GenerationError("impossible de créer le fichier « " + path + " » dans le dossier de l'album : "
+                              + frenchReason(lastError()));
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         throw GenerationError("« " + path + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "

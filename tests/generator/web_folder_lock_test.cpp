@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace generator;
 using album_checks::contains;
@@ -168,6 +169,24 @@ TEST(WebFolderLock, SomethingElseInTheLockFilesPlaceIsRefusedWithoutBlocking)
         EXPECT_TRUE(album.launcher.launches.empty());
         EXPECT_FALSE(fs::exists(album.web + kWebFolderLockFile + "-cible"));
     }
+}
+
+// Only meaningful for an ordinary user (scripts/test-unprivileged): root writes anywhere.
+TEST(WebFolderLock, UnwritableWebFolderIsNamedBeforeAnythingIsWritten)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in any folder";
+    album_testing::Album album;
+    album.addNumberedPhotos(2);
+    fs::permissions(album.web, fs::perms::owner_read | fs::perms::owner_exec);
+    RunSetup setup;
+    setup.standIn = &album.launcher;
+    const RunOutcome outcome = makeAlbum(album.settings, album.host, album.fragments, setup);
+    fs::permissions(album.web, fs::perms::owner_all);
+    EXPECT_EQ(outcome.ending, RunOutcome::Ending::failed);
+    EXPECT_EQ(outcome.error, "impossible de créer le fichier « " + album.web + kWebFolderLockFile
+                                 + " » dans le dossier de l'album : accès refusé");
+    EXPECT_TRUE(album.files().empty());
 }
 
 // The jobs run under the lock but never hold it: a job that outlives a killed run must not
