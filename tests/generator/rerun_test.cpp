@@ -1,5 +1,6 @@
 // Reruns into the same web folder remake only the pictures whose photo, size or rules
-// changed, and end with the very album a run that remakes everything would make.
+// changed, and end with the very album a run that remakes everything would make; runs
+// into one web folder take turns; whatever stands in the record's place is dealt with.
 #include "album_checks.h"
 #include "jpeg_fixtures.h"
 #include "../resizer/jpeg_segments.h"
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,8 +24,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using album_checks::brokenLinks;
 using album_checks::contains;
@@ -404,6 +410,55 @@ TEST(RerunConcurrent, TwoRunsIntoOneWebFolderNeverMixTheirAlbums)
     }
     std::printf("%d essais sur %d : un des deux a attendu l'autre\n", waited, trials);
     EXPECT_GT(waited, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A run killed outright (SIGKILL: no handler runs) once it has started its record leaves
+// the temporary record, and its jobs may live on: the next run neither waits nor keeps it.
+TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
+{
+    Album album;
+    for (int i = 4; i <= 24; ++i)
+        album.photo("p" + std::to_string(i) + ".jpg", 40 + i);
+    const std::string program = fixtures::builtProgram("varnook");
+    const std::vector<std::string> arguments = {program, "--photos", album.photos, "--web", album.web, "--jobs", "1"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, album.dir.file("sortie").c_str(), O_WRONLY | O_CREAT, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(album.web, error)) {
+            if (entry.path().filename().string().rfind(".varnook-images.", 0) == 0)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporaries().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+    ASSERT_EQ(temporaries().size(), 1u);
+
+    const fixtures::ProcessResult next = album.run(album.web);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(contains(next.out, generator::kWebFolderBusyStatus)) << next.out;
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(brokenLinks(album.web).empty());
 }
 
 } // namespace
