@@ -11,16 +11,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace generator;
 using album_checks::contains;
@@ -169,6 +176,49 @@ TEST(WebFolderLock, SomethingElseInTheLockFilesPlaceIsRefusedWithoutBlocking)
         EXPECT_TRUE(album.launcher.launches.empty());
         EXPECT_FALSE(fs::exists(album.web + kWebFolderLockFile + "-cible"));
     }
+}
+
+// On the console: the waiting line, then Ctrl+C ends the wait as it ends a run, saying
+// that nothing was written.
+TEST(WebFolderLock, ConsoleRunSaysItWaitsAndCtrlCEndsTheWait)
+{
+    album_testing::Album album;
+    album.addNumberedPhotos(2);
+    testing_host::RecordingHost holder;
+    WebFolderLock other;
+    other.acquire(album.web, holder);
+    const std::vector<std::string> before = album.files();
+
+    const std::string program = fixtures::builtProgram("varnook");
+    const std::vector<std::string> arguments = {program, "--photos", album.photos, "--web", album.web};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string out = album.dir.file("sortie");
+    const std::string err = album.dir.file("erreurs");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!contains(readBytes(out), kWebFolderBusyStatus) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Still waiting a while later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0);
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(readBytes(out), std::string(kWebFolderBusyStatus) + "\n" + kRunStoppedStatus + "\n");
+    EXPECT_EQ(readBytes(err),
+              "varnook : réalisation interrompue pendant l'attente de l'autre album : rien n'a été écrit\n");
+    EXPECT_EQ(album.files(), before);
 }
 
 // Only meaningful for an ordinary user (scripts/test-unprivileged): root writes anywhere.
