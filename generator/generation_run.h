@@ -10,11 +10,16 @@
 
 namespace generator {
 
+class AlbumFolders;
+
 // What a run works with besides the settings and the host.
 struct RunTools {
     const PageFragments& fragments;
     ProcessLauncher& launcher;
     LaunchPacing& pacing;
+    // The album's folders, opened by the run when it reaches them and shared with whoever
+    // launches its jobs and checks its pictures; none: the run holds its own.
+    AlbumFolders* folders = nullptr;
 };
 
 // The status left when a run has launched its last job.
