@@ -43,7 +43,13 @@ std::string resizerReasons(const std::string& errorText)
             line.pop_back();
         if (line.compare(0, prefix.size(), prefix) != 0)
             continue;
-        line = line.substr(prefix.size(), kLongestReason);
+        line = line.substr(prefix.size());
+        if (line.size() > kLongestReason) {
+            std::size_t cut = kLongestReason; // never half a UTF-8 character
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            line.resize(cut);
+        }
         const std::size_t first = line.find_first_not_of(' ');
         if (first == std::string::npos)
             continue;

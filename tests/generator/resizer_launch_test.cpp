@@ -160,7 +160,7 @@ TEST(ResizerLaunch, ErrorOutputIsKeptBoundedAndSpeaksOfTheFoldersByTheirPaths)
     launcher.onJobEnded = [&](const SpawnLauncher::Job& job) { ended.push_back(job); };
     LaunchRequest request{"/bin/sh",
                           {"-c", "echo sortie; echo \"brunsk: impossible d'écrire « $0 »\" >&2; "
-                                 "head -c 1000000 /dev/zero | tr '\\0' x >&2; exit 3",
+                                 "yes xxxxxxxxxxxxxxx | head -c 1000000 >&2; exit 3",
                            "/proc/self/fd/3/a.jpg"},
                           "sh"};
     request.childFolders = {{folder, "album/mini/"}};
@@ -170,7 +170,7 @@ TEST(ResizerLaunch, ErrorOutputIsKeptBoundedAndSpeaksOfTheFoldersByTheirPaths)
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].exitStatus, 3);
     const std::string& text = ended[0].errorText;
-    EXPECT_EQ(text.rfind("brunsk: impossible d'écrire « album/mini/a.jpg »\nxxx", 0), 0u) << text.substr(0, 200);
+    EXPECT_EQ(text.rfind("brunsk: impossible d'écrire « album/mini/a.jpg »\nxxx", 0), 0u) << testing::PrintToString(text.substr(0, 200));
     EXPECT_LE(text.size(), SpawnLauncher::kErrorTextLimit);
     EXPECT_GT(text.size(), SpawnLauncher::kErrorTextLimit - 100);
 }

@@ -209,7 +209,7 @@ TEST(RunMachinery, EachFailedPhotoIsOneLineSayingWhy)
                               // Says it succeeded, but one picture is not there.
                               + "*P05.jpg) cp \"$2\" \"$3\"; cp \"$2\" \"$5\"; exit 0;;\n"
                               // Its reason first, then more than the run keeps.
-                              + "*P06.jpg) echo 'brunsk: trop de bruit' >&2; head -c 100000 /dev/zero | tr '\\0' x >&2; "
+                              + "*P06.jpg) echo 'brunsk: trop de bruit' >&2; yes xxxxxxxxxxxxxxx | head -c 100000 >&2; "
                                 "exit 1;;\n"
                               + "esac\n" + kCopyingResizer);
     album.settings.pageFormat = PageFormat::both;
