@@ -373,6 +373,31 @@ TEST(GenerationRun, PhotoDeletedDuringTheRunCostsOnlyThatPhoto)
                                                        "jpeg/P03.html", "minia/"}));
 }
 
+// A link, or anything but a folder, at a sub-folder's name: refused before anything is
+// written, whichever sub-folder it is.
+TEST(GenerationRunFailures, SubFolderThatIsNoFolderWritesNothing)
+{
+    for (const char* sub : {"jpeg", "mini", "minia"}) {
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(std::string(sub) + (link ? " lien" : " fichier"));
+            album_testing::Album album;
+            album.addPhoto("a.jpg");
+            album.settings.pageFormat = PageFormat::both;
+            const std::string outside = album.dir.file("ailleurs");
+            std::filesystem::create_directories(outside);
+            if (link)
+                std::filesystem::create_directory_symlink(outside, album.web + sub);
+            else
+                std::ofstream(album.web + sub) << "x";
+            const std::string message = failingRun(album);
+            EXPECT_NE(message.find(album.web + sub), std::string::npos) << message;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(album.web), std::filesystem::directory_iterator()), 1);
+            EXPECT_TRUE(std::filesystem::is_empty(outside));
+            EXPECT_TRUE(album.launcher.launches.empty());
+        }
+    }
+}
+
 TEST(GenerationRunFailures, MoreThan32767JobsWritesNothing)
 {
     for (const auto& [format, photos] : {std::pair{PageFormat::frames, 16384}, std::pair{PageFormat::both, 10923}}) {
