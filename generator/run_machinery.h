@@ -48,7 +48,10 @@ struct RunOutcome {
     };
     Ending ending = Ending::complete;
     int checkedPictures = 0;
-    std::vector<std::string> problems; // French, one line each
+    // French, one line a failed photo, in the photos' order: "<name as listed> : <why>"
+    // (brunsk's own reason when it gave one); then the album's own ("back.gif : image
+    // manquante", a sub-folder moved during the run). Never a command line.
+    std::vector<std::string> problems;
     std::string error;
     std::string entryPage; // the page to open: index.html, or page00.html without frames
 };
