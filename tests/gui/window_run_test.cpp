@@ -522,16 +522,12 @@ void WindowRunTest::incompleteAlbumIsReported()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(boxCatcher.count(), 1);
     QVERIFY(!window->isVisible());
-    // The failed jobs name their command lines, and the two missing pictures are named;
-    // how many jobs make the two pictures is brunsk's business.
+    // The photo brunsk could not read is one line, naming it as listed and saying why.
     const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) problème\\(s\\) sur 7 images vérifiées\\."));
     const QRegularExpressionMatch counted = head.match(shown);
     QVERIFY2(counted.hasMatch(), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("échec de la réduction")), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/jpeg/ABIMEE.JPG")),
-             qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/minia/ABIMEE.JPG")),
-             qPrintable(shown));
+    QCOMPARE(counted.captured(1), QStringLiteral("1"));
+    QVERIFY2(shown.contains(QStringLiteral("\nAbimee.jpg : ")), qPrintable(shown));
     QCOMPARE(status(window.get()),
              QStringLiteral("album incomplet : %1 problème(s) sur 7 images vérifiées").arg(counted.captured(1)));
     QCOMPARE(details.split(QLatin1Char('\n')).size(), counted.captured(1).toInt());
