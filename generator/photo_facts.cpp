@@ -453,6 +453,64 @@ bool isTextType(Exiv2::TypeId type)
            type == Exiv2::string;
 }
 
+// Hides from exiv2 what none of the facts come from and what costs the most to decode: the
+// maker's notes (a Sony photo's took 4.6 ms), the thumbnail's IFD and the GPS IFD. Their
+// entries are renamed to a tag nobody knows, in our copy of the Exif data.
+void pruneExif(Bytes& payload)
+{
+    if (payload.size() < 6 + 8)
+        return;
+    std::uint8_t* tiff = payload.data() + 6;
+    const std::size_t length = payload.size() - 6;
+    bool big;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        big = false;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        big = true;
+    else
+        return;
+    const auto get = [&](std::size_t at, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint32_t b = tiff[at + std::size_t(big ? i : bytes - 1 - i)];
+            value = (value << 8) | b;
+        }
+        return value;
+    };
+    const auto hide = [&](std::size_t entry) {
+        tiff[entry] = 0xFF;
+        tiff[entry + 1] = 0xFF;
+    };
+    // Calls `seen(entry offset, tag)` for each whole entry of the IFD at `at`; the offset of
+    // the word that links to the next IFD, or 0.
+    const auto walk = [&](std::uint32_t at, auto&& seen) -> std::size_t {
+        if (at < 8 || at > length || length - at < 2)
+            return 0;
+        const std::uint32_t entries = get(at, 2);
+        std::size_t entry = std::size_t(at) + 2;
+        for (std::uint32_t i = 0; i < entries; ++i, entry += 12) {
+            if (entry + 12 > length)
+                return 0;
+            seen(entry, get(entry, 2));
+        }
+        return entry + 4 <= length ? entry : 0;
+    };
+    std::uint32_t exifIfd = 0;
+    const std::size_t next = walk(get(4, 4), [&](std::size_t entry, std::uint32_t tag) {
+        if (tag == 0x8769)
+            exifIfd = get(entry + 8, 4);
+        else if (tag == 0x8825)
+            hide(entry);
+    });
+    if (next)
+        std::memset(tiff + next, 0, 4);
+    if (exifIfd)
+        walk(exifIfd, [&](std::size_t entry, std::uint32_t tag) {
+            if (tag == 0x927C)
+                hide(entry);
+        });
+}
+
 struct ExifTexts {
     std::string make;
     std::string model;
@@ -463,11 +521,12 @@ struct ExifTexts {
     std::string offsetDigitized;
 };
 
-ExifTexts readExif(const Bytes& payload)
+ExifTexts readExif(Bytes payload)
 {
     ExifTexts texts;
     Exiv2::ExifData data;
     try {
+        pruneExif(payload);
         Exiv2::ExifParser::decode(data, payload.data() + 6, static_cast<std::uint32_t>(payload.size() - 6));
     } catch (...) {
         // What was decoded before the fault is still worth reading.
@@ -529,10 +588,6 @@ std::string langAltText(const Exiv2::Xmpdatum& datum)
 XmpTexts readXmp(const std::string& packet)
 {
     XmpTexts texts;
-    // The toolkit's parse is the dearest part of a photo; most packets hold none of this.
-    if (packet.find("description") == std::string::npos && packet.find("DateTimeOriginal") == std::string::npos &&
-        packet.find("DateCreated") == std::string::npos)
-        return texts;
     Exiv2::XmpData data;
     try {
         if (Exiv2::XmpParser::decode(data, packet) != 0)
@@ -618,7 +673,6 @@ PhotoFacts readOpenPhoto(int fd)
 
     prepareExiv2();
     const ExifTexts exif = segments.exif.empty() ? ExifTexts{} : readExif(segments.exif);
-    const XmpTexts xmp = segments.xmp.empty() ? XmpTexts{} : readXmp(segments.xmp);
 
     facts.make = cleanText(exif.make, Charset::Guess, kNameBytes);
     facts.model = cleanText(exif.model, Charset::Guess, kNameBytes);
@@ -627,6 +681,14 @@ PhotoFacts readOpenPhoto(int fd)
         date->offsetMinutes = parseOffsetText(exif.offsetOriginal);
         facts.taken = date;
     }
+    // The toolkit's parse of a packet is the dearest part of a photo (0.1 to 0.4 ms): it is
+    // left out when the packet cannot hold what is missing, its names spelled out in it.
+    const std::string& packet = segments.xmp;
+    const bool dateWanted = !facts.taken || !facts.taken->offsetMinutes;
+    const bool xmpWanted = packet.find("description") != std::string::npos ||
+                           (dateWanted && (packet.find("DateTimeOriginal") != std::string::npos ||
+                                           packet.find("DateCreated") != std::string::npos));
+    const XmpTexts xmp = xmpWanted ? readXmp(packet) : XmpTexts{};
     // The XMP dates carry their offset, which may be all an Exif date lacks.
     for (const std::string* text : {&xmp.dateOriginal, &xmp.dateCreated}) {
         const auto date = parseDate(*text, true);

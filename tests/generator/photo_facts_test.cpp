@@ -1,4 +1,5 @@
 #include "photo_facts.h"
+#include "utf8.h"
 
 #include "jpeg_fixtures.h"
 #include "process.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -313,10 +315,15 @@ TEST(PhotoFacts, DamageAnywhereIsBorne)
 {
     const std::vector<std::uint8_t> whole = fullPhoto();
     fixtures::TempDir dir;
-    const std::string path = dir.file("photo.jpg");
+    int count = 0;
     const auto check = [&](const std::vector<std::uint8_t>& bytes) {
+        // A new file each time: rewriting one in place makes the file system flush it.
+        const std::string path = dir.file(std::to_string(count++) + ".jpg");
         fixtures::writeFile(path, bytes);
         const PhotoFacts facts = readPhotoFacts(path);
+        ::unlink(path.c_str());
+        for (const std::string* text : {&facts.caption, &facts.make, &facts.model})
+            EXPECT_TRUE(generator::detail::isValidUtf8(*text));
         EXPECT_LE(facts.caption.size(), 2000u);
         EXPECT_LE(facts.make.size(), 200u);
     };
