@@ -32,6 +32,8 @@ constexpr std::size_t kNameBytes = 200;
 // Segments worth a look are short (64 KiB at most each); what matters is bounded too.
 constexpr std::size_t kHeadBytes = 64 * 1024;
 constexpr int kMaxMarkers = 1024;
+constexpr int kMaxFillBytes = 1 << 16;
+constexpr std::size_t kMaxStrayBytes = 1 << 12;
 constexpr std::size_t kMaxPhotoshopBytes = 1 << 20;
 
 class FileBytes {
@@ -105,11 +107,23 @@ Segments readSegments(const FileBytes& file)
         return found;
     std::uint64_t pos = 2;
     bool frameSeen = false;
+    int fillBytes = 0;
     for (int markers = 0; markers < kMaxMarkers; ++markers) {
         Bytes header = file.read(pos, 4);
         // Fill bytes may pad a marker.
-        while (header.size() >= 2 && header[0] == 0xFF && header[1] == 0xFF) {
+        while (header.size() >= 2 && header[0] == 0xFF && header[1] == 0xFF && ++fillBytes < kMaxFillBytes) {
             ++pos;
+            header = file.read(pos, 4);
+        }
+        if (header.size() >= 2 && (header[0] != 0xFF || header[1] == 0x00)) {
+            // Stray bytes between segments: the decoder skips them to the next marker.
+            const Bytes stray = file.read(pos, kMaxStrayBytes);
+            std::size_t at = 0;
+            while (at + 1 < stray.size() && !(stray[at] == 0xFF && stray[at + 1] != 0x00 && stray[at + 1] != 0xFF))
+                ++at;
+            if (at + 1 >= stray.size())
+                return found;
+            pos += at;
             header = file.read(pos, 4);
         }
         if (header.size() < 2 || header[0] != 0xFF)
@@ -138,20 +152,26 @@ Segments readSegments(const FileBytes& file)
                 found.frameWidth = (frame[3] << 8) | frame[4];
             }
         } else if (marker == 0xE1 && (found.exif.empty() || found.xmp.empty())) {
-            Bytes payload = file.read(payloadAt, payloadSize);
+            // A segment is read whole only once its signature says it is wanted.
             static constexpr std::string_view kExif{"Exif\0\0", 6};
             static constexpr std::string_view kXmp{"http://ns.adobe.com/xap/1.0/\0", 29};
-            if (found.exif.empty() && startsWith(payload, kExif)) {
-                found.exif = std::move(payload);
+            const Bytes signature = file.read(payloadAt, std::min(payloadSize, kXmp.size()));
+            if (found.exif.empty() && startsWith(signature, kExif)) {
+                found.exif = file.read(payloadAt, payloadSize);
                 found.exifBeforeFrame = !frameSeen;
-            } else if (found.xmp.empty() && startsWith(payload, kXmp)) {
-                found.xmp.assign(payload.begin() + kXmp.size(), payload.end());
+            } else if (found.xmp.empty() && startsWith(signature, kXmp)) {
+                const Bytes payload = file.read(payloadAt, payloadSize);
+                found.xmp.assign(payload.begin() + static_cast<std::ptrdiff_t>(std::min(kXmp.size(), payload.size())),
+                                 payload.end());
             }
         } else if (marker == 0xED && found.photoshop.size() + payloadSize <= kMaxPhotoshopBytes) {
-            const Bytes payload = file.read(payloadAt, payloadSize);
             static constexpr std::string_view kPhotoshop{"Photoshop 3.0\0", 14};
-            if (startsWith(payload, kPhotoshop))
-                found.photoshop.insert(found.photoshop.end(), payload.begin() + kPhotoshop.size(), payload.end());
+            if (startsWith(file.read(payloadAt, std::min(payloadSize, kPhotoshop.size())), kPhotoshop)) {
+                const Bytes payload = file.read(payloadAt, payloadSize);
+                if (payload.size() > kPhotoshop.size())
+                    found.photoshop.insert(found.photoshop.end(),
+                                           payload.begin() + static_cast<std::ptrdiff_t>(kPhotoshop.size()), payload.end());
+            }
         }
     }
     return found;
@@ -426,7 +446,6 @@ void prepareExiv2()
     std::call_once(once, [] {
         // Warnings about odd files are not the user's business: a photo gives what it can.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::LogMsg::setHandler(nullptr);
         static std::mutex xmpMutex;
         try {
             Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
@@ -524,6 +543,8 @@ struct ExifTexts {
 ExifTexts readExif(Bytes payload)
 {
     ExifTexts texts;
+    if (payload.size() < 6)
+        return texts;
     Exiv2::ExifData data;
     try {
         pruneExif(payload);
@@ -654,6 +675,25 @@ IptcTexts readIptc(const Bytes& photoshop)
     return texts;
 }
 
+// Whether an XMP packet names one of the dates read, followed closely by an ISO date and
+// time ("2023-07-14T15:42"), when only a date with its offset would do.
+bool mayHoldDate(const std::string& packet, bool withTime)
+{
+    for (std::string_view name : {"DateTimeOriginal", "DateCreated"}) {
+        for (std::size_t at = packet.find(name); at != std::string::npos; at = packet.find(name, at + 1)) {
+            if (!withTime)
+                return true;
+            const std::string_view near = std::string_view(packet).substr(at + name.size(), 64);
+            for (std::size_t t = near.find('T'); t != std::string_view::npos; t = near.find('T', t + 1)) {
+                const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+                if (t > 0 && t + 1 < near.size() && digit(near[t - 1]) && digit(near[t + 1]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------
 
 PhotoFacts readOpenPhoto(int fd)
@@ -684,10 +724,9 @@ PhotoFacts readOpenPhoto(int fd)
     // The toolkit's parse of a packet is the dearest part of a photo (0.1 to 0.4 ms): it is
     // left out when the packet cannot hold what is missing, its names spelled out in it.
     const std::string& packet = segments.xmp;
-    const bool dateWanted = !facts.taken || !facts.taken->offsetMinutes;
     const bool xmpWanted = packet.find("description") != std::string::npos ||
-                           (dateWanted && (packet.find("DateTimeOriginal") != std::string::npos ||
-                                           packet.find("DateCreated") != std::string::npos));
+                           (!facts.taken && mayHoldDate(packet, false)) ||
+                           (facts.taken && !facts.taken->offsetMinutes && mayHoldDate(packet, true));
     const XmpTexts xmp = xmpWanted ? readXmp(packet) : XmpTexts{};
     // The XMP dates carry their offset, which may be all an Exif date lacks.
     for (const std::string* text : {&xmp.dateOriginal, &xmp.dateCreated}) {

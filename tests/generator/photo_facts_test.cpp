@@ -265,6 +265,18 @@ TEST(PhotoFacts, ProgressiveAndGreyPhotosGiveTheirSize)
     EXPECT_EQ(factsOf(fixtures::makeJpeg({.width = 70, .height = 33, .grey = true})).height, 33);
 }
 
+TEST(PhotoFacts, StrayBytesBetweenSegmentsAreSkipped)
+{
+    std::vector<std::uint8_t> bytes = fixtures::makeJpeg({.width = 70, .height = 33});
+    const std::vector<std::uint8_t> dqt = {0xFF, 0xDB};
+    const auto at = std::search(bytes.begin(), bytes.end(), dqt.begin(), dqt.end());
+    ASSERT_NE(at, bytes.end());
+    bytes.insert(at, {0x00, 0x12, 0xFF, 0x00, 0x34});
+    const PhotoFacts facts = factsOf(bytes);
+    EXPECT_EQ(facts.width, 70);
+    EXPECT_EQ(facts.height, 33);
+}
+
 std::vector<std::uint8_t> fullPhoto()
 {
     return photoWith([](Tags& t) {
