@@ -273,24 +273,16 @@ bool isPlaceholder(const std::string& caption, const std::string& make, const st
             return true;
     }
     // Some cameras write their own name instead, bare or in angle brackets
-    // ("<KENOX S630  / Samsung S630>").
-    std::string_view inner = lower;
-    if (inner.size() >= 2 && inner.front() == '<' && inner.back() == '>') {
-        inner = inner.substr(1, inner.size() - 2);
-        if (inner.find_first_not_of(" /") == std::string_view::npos)
-            return true;
-        if (!model.empty() && inner.find(lowerAscii(model)) != std::string_view::npos)
-            return true;
-        if (!make.empty() && inner.find(lowerAscii(make)) != std::string_view::npos)
-            return true;
-    }
+    // ("<KENOX S630  / Samsung S630>"); nobody captions a photo that way.
+    if (lower.size() >= 2 && lower.front() == '<' && lower.back() == '>')
+        return true;
     const std::string lowerMake = lowerAscii(make);
     const std::string lowerModel = lowerAscii(model);
-    if (!lowerModel.empty() && (inner == lowerModel || inner == lowerMake + " " + lowerModel))
+    if (!lowerModel.empty() && (lower == lowerModel || lower == lowerMake + " " + lowerModel))
         return true;
-    if (!lowerMake.empty() && inner == lowerMake)
+    if (!lowerMake.empty() && lower == lowerMake)
         return true;
-    // Only punctuation or question marks: an empty field written by a tool.
+    // Only question marks or dashes: a field a tool left empty.
     return std::all_of(lower.begin(), lower.end(), [](char c) { return c == '?' || c == '_' || c == '-' || c == '.'; });
 }
 
@@ -538,6 +530,7 @@ struct ExifTexts {
     std::string dateDigitized;
     std::string offsetOriginal;
     std::string offsetDigitized;
+    std::string offset; // of the file's last change, by the same clock
 };
 
 ExifTexts readExif(Bytes payload)
@@ -575,6 +568,8 @@ ExifTexts readExif(Bytes payload)
                     target = &texts.offsetOriginal;
                 else if (tag == 0x9012)
                     target = &texts.offsetDigitized;
+                else if (tag == 0x9010)
+                    target = &texts.offset;
             }
             if (target && target->empty())
                 *target = std::string(untilNul(rawBytes(datum)));
@@ -717,8 +712,12 @@ PhotoFacts readOpenPhoto(int fd)
     facts.make = cleanText(exif.make, Charset::Guess, kNameBytes);
     facts.model = cleanText(exif.model, Charset::Guess, kNameBytes);
 
+    // A camera that gives one offset gives its clock's: the file's own offset stands in.
+    const std::optional<int> clockOffset = parseOffsetText(exif.offset);
     if (auto date = parseDate(exif.dateOriginal, false)) {
         date->offsetMinutes = parseOffsetText(exif.offsetOriginal);
+        if (!date->offsetMinutes)
+            date->offsetMinutes = clockOffset;
         facts.taken = date;
     }
     // The toolkit's parse of a packet is the dearest part of a photo (0.1 to 0.4 ms): it is
@@ -745,6 +744,8 @@ PhotoFacts readOpenPhoto(int fd)
     if (!facts.taken) {
         if (auto date = parseDate(exif.dateDigitized, false)) {
             date->offsetMinutes = parseOffsetText(exif.offsetDigitized);
+            if (!date->offsetMinutes)
+                date->offsetMinutes = clockOffset;
             facts.taken = date;
         }
     }

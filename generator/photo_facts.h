@@ -39,7 +39,8 @@ PhotoFacts readPhotoFacts(const std::string& path);
 // "14 juillet 2023, 15 h 42" (UTF-8); "14 juillet 2023" when only the day is known.
 std::string frenchDate(const DateTaken& taken);
 
-// The photos' indexes, oldest first; undated photos follow, in their given order.
+// The photos' indexes, oldest first by the camera's clock (offsets aside); undated photos
+// follow; photos of equal date keep their given order.
 std::vector<std::size_t> dateOrder(const std::vector<PhotoFacts>& facts);
 
 } // namespace generator

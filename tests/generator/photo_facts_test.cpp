@@ -160,6 +160,11 @@ std::vector<SourceCase> sourceCases()
         t.exif["Exif.Image.Model"] = "KENOX S630  / Samsung S630";
         t.exif["Exif.Image.ImageDescription"] = "<KENOX S630  / Samsung S630>";
     }, "", std::nullopt, "SAMSUNG TECHWIN", "KENOX S630 / Samsung S630"},
+    SourceCase{"BracketedCameraNameSkipped", [](Tags& t) {
+        t.iptc["Iptc.Application2.Caption"] = "<Digimax S500 / Kenox S500>";
+        t.exif["Exif.Image.Make"] = "Canon";
+        t.exif["Exif.Image.ImageDescription"] = "canon";
+    }, "", std::nullopt, "Canon"},
     SourceCase{"BlankCaptionsSkipped", [](Tags& t) {
         t.description("x-default", " \t ");
         t.iptc["Iptc.Application2.Caption"] = "   ";
@@ -189,6 +194,10 @@ std::vector<SourceCase> sourceCases()
         t.exif["Exif.Photo.DateTimeOriginal"] = "2023:07:14 15:42:10";
         t.exif["Exif.Photo.OffsetTimeOriginal"] = "+02:00";
     }, "", at(2023, 7, 14, 15, 42, 10, 120)},
+    SourceCase{"ExifClockOffset", [](Tags& t) {
+        t.exif["Exif.Photo.DateTimeOriginal"] = "2023:07:14 15:42:10";
+        t.exif["Exif.Photo.OffsetTime"] = "-04:00";
+    }, "", at(2023, 7, 14, 15, 42, 10, -240)},
     SourceCase{"ExifDateBeforeXmp", [](Tags& t) {
         t.exif["Exif.Photo.DateTimeOriginal"] = "2023:07:14 15:42:10";
         t.xmp["Xmp.exif.DateTimeOriginal"] = "2020-01-02T03:04:05-05:00";
