@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -355,6 +357,23 @@ TEST(PhotoFacts, DamageAnywhereIsBorne)
         changed[at] ^= 0xA5;
         check(changed);
     }
+}
+
+// An album may read its photos from several threads; the XMP toolkit is shared by them.
+TEST(PhotoFacts, ThreadsReadAtOnce)
+{
+    fixtures::TempDir dir;
+    fixtures::writeFile(dir.file("photo.jpg"), fullPhoto());
+    std::vector<std::thread> threads;
+    std::atomic<int> right = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                right += readPhotoFacts(dir.file("photo.jpg")).caption == "XMP";
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(right, 200);
 }
 
 TEST(PhotoFacts, OnlyRegularFilesAreRead)
