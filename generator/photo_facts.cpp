@@ -465,7 +465,7 @@ bool isTextType(Exiv2::TypeId type)
 }
 
 // Hides from exiv2 what none of the facts come from and what costs the most to decode: the
-// maker's notes (a Sony photo's took 4.6 ms), the thumbnail's IFD and the GPS IFD. Their
+// maker's notes (a Sony photo's Exif took 2.4 ms whole), the thumbnail's IFD and the GPS IFD. Their
 // entries are renamed to a tag nobody knows, in our copy of the Exif data.
 void pruneExif(Bytes& payload)
 {
@@ -606,8 +606,8 @@ XmpTexts readXmp(const std::string& packet)
     XmpTexts texts;
     Exiv2::XmpData data;
     try {
-        if (Exiv2::XmpParser::decode(data, packet) != 0)
-            return texts;
+        // A packet the toolkit gives up on may still have given some properties.
+        Exiv2::XmpParser::decode(data, packet);
         for (const Exiv2::Xmpdatum& datum : data) {
             const std::string key = datum.key();
             if (key == "Xmp.dc.description" && texts.description.empty())
