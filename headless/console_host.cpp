@@ -1,6 +1,7 @@
 #include "console_host.h"
 
 #include "program_names.h"
+#include "generation_run.h"
 #include "run_machinery.h"
 
 #include <cerrno>
@@ -120,6 +121,9 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
         break;
     case Ending::stopped:
         printError("réalisation interrompue : les réductions en cours ont été arrêtées");
+        break;
+    case Ending::cancelled: // the console never cancels its title
+        printError(generator::kRunCancelledStatus);
         break;
     }
     exitStatus_ = 1;

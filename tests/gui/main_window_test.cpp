@@ -953,9 +953,10 @@ void MainWindowTest::runHostOperations()
 void MainWindowTest::titleBox_data()
 {
     QTest::addColumn<QString>("typed"); // null: the box is cancelled
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("title"); // null: no title, the run is cancelled
     QTest::newRow("preset kept") << QStringLiteral("mes vacances 2001") << QStringLiteral("mes vacances 2001");
     QTest::newRow("typed") << QStringLiteral("Noël à Brest") << QStringLiteral("Noël à Brest");
+    QTest::newRow("emptied: a title all the same") << QStringLiteral("") << QStringLiteral("");
     QTest::newRow("cancelled") << QString() << QString();
 }
 
@@ -976,7 +977,10 @@ void MainWindowTest::titleBox()
             box->accept();
         }
     });
-    QCOMPARE(q(window_->askTitle()), title);
+    const std::optional<std::string> answer = window_->askTitle();
+    QCOMPARE(answer.has_value(), !title.isNull());
+    if (answer)
+        QCOMPARE(q(*answer), title);
     QCOMPARE(caption, QStringLiteral("générateur album photo"));
     QCOMPARE(prompt, QStringLiteral("quel titre voulez vous donner à la production"));
     QCOMPARE(preset, QStringLiteral("mes vacances 2001"));

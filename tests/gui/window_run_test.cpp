@@ -15,6 +15,7 @@
 #include "process.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,8 @@ private slots:
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
+    void cancelledTitleWritesNothing_data();
+    void cancelledTitleWritesNothing();
 
 private:
     // A window on the fixture's photo and web folders.
@@ -530,6 +533,55 @@ void WindowRunTest::photosEqualButForCaseAreRefusedInAMessageBox()
     QVERIFY(launcher.launches.empty());
     QVERIFY(fs::is_empty(web_));
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
+}
+
+void WindowRunTest::cancelledTitleWritesNothing_data()
+{
+    QTest::addColumn<bool>("escape"); // else the Annuler button
+    QTest::addColumn<bool>("newFolder"); // the web folder chosen does not exist yet
+    QTest::newRow("Annuler") << false << false;
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("Escape, web folder still to make") << true << true;
+}
+
+void WindowRunTest::cancelledTitleWritesNothing()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, newFolder);
+    addPhotos(2);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    if (newFolder) {
+        // A folder chosen, then removed behind the window's back: the run would make it.
+        fs::create_directory(web_ + "/nouveau");
+        control<gui::FolderList>(window.get(), QStringLiteral("Dir2"))->openFolder(q(web_ + "/nouveau"));
+        fs::remove(web_ + "/nouveau");
+    }
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+        before.push_back(entry.path().string());
+    CatchShow catcher;
+    catcher.setCallback<QInputDialog>([escape](QInputDialog* box) {
+        if (escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(catcher.count(), 1);
+    QVERIFY(!window->isRunning());
+    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunCancelledStatus));
+    QVERIFY(launcher.launches.empty());
+    std::vector<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+        after.push_back(entry.path().string());
+    QCOMPARE(after, before);
+    for (const char* name : {"Command1", "Command5", "Dir1", "Dir2", "Text5"})
+        QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
 }
 
 QTEST_MAIN(WindowRunTest)
