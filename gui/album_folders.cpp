@@ -84,7 +84,14 @@ bool holdsOtherFiles(const QString& folder)
         || dir.exists(QString::fromLatin1(generator::kStartPage));
     if (entryPage && QFileInfo(dir.filePath(QString::fromLatin1(generator::kJpegFolder))).isDir())
         return false;
-    return !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).isEmpty();
+    // Only the album's own sub-folders (a run refused or stopped early) count as an album.
+    const QStringList own = {QString::fromLatin1(generator::kJpegFolder), QString::fromLatin1(generator::kMiniFolder),
+                             QString::fromLatin1(generator::kMiniaFolder)};
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        if (!own.contains(name))
+            return true;
+    }
+    return false;
 }
 
 } // namespace gui

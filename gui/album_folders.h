@@ -15,8 +15,8 @@ QString picturesFolder(const QProcessEnvironment& environment = QProcessEnvironm
 QString defaultAlbumFolder(const QString& pictures, const QString& photoFolder);
 
 // True when folder holds visible files or folders and is not an album this program made
-// (its picture record, or an entry page beside its "jpeg" folder): writing an album there
-// would scatter it among the person's own files.
+// (its picture record, an entry page beside its "jpeg" folder, or nothing but the album's
+// sub-folders): writing an album there would scatter it among the person's own files.
 bool holdsOtherFiles(const QString& folder);
 
 } // namespace gui

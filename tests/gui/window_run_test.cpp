@@ -101,7 +101,7 @@ private slots:
     void runMatchesTheHeadlessRun_data();
     void runMatchesTheHeadlessRun();
     void windowAnswersDuringARun();
-    void startButtonStaysOffDuringARun();
+    void controlsHeldDuringARun();
     void closingAsksDuringARun_data();
     void closingAsksDuringARun();
     void closingStopsRealJobs();
@@ -182,23 +182,23 @@ void WindowRunTest::runMatchesTheHeadlessRun_data()
     QTest::addColumn<QString>("perFrame");        // typed into Text5
     QTest::addColumn<QString>("frameCountShown"); // Text5 once the run has clamped it
     QTest::addColumn<QStringList>("options");     // the same choices given to the headless run
-    QTest::addColumn<QString>("ending");          // the status once every picture is checked
+    QTest::addColumn<QString>("ending");          // the status once every picture is checked; %1 the album
 
     // Three photos: two pictures each, three for both formats, and the background picture.
     QTest::newRow("frames, picture")
         << QStringList{} << "16" << "16" << QStringList{"--format", "frames"}
-        << "album terminé : 7 images vérifiées ; ouvrez index.html";
+        << "album terminé : 7 images vérifiées ; il est dans « %1 »";
     QTest::newRow("no frames, colour, links")
         << QStringList{"Option1(1)", "Option2(6)", "Check1", "Check3", "Check5"} << "" << "8"
         << QStringList{"--format", "noframes", "--background", "colour", "--colour", "FF8000", "--index-link",
                        "--lower-name", "--original-url", "ftp://ftp.varnook.example/repertoire1/"}
-        << "album terminé : 6 images vérifiées ; ouvrez page00.html";
+        << "album terminé : 6 images vérifiées ; il est dans « %1 »";
     QTest::newRow("both, one frame, sound")
         << QStringList{"Option1(2)", "Check7", "Option3(1)", "Check2", "Check4", "Check6", "Option2(9)", "Option2(5)"}
         << "2.5" << "4"
         << QStringList{"--format", "both", "--one-frame", "--per-frame", "2.5", "--sound", "mp3", "--colour", "FFC0C0",
                        "--no-author-links", "--lower-ext", "--highres-url", "ftp://ftp.varnook.example/repertoire2/"}
-        << "album terminé : 10 images vérifiées ; ouvrez index.html";
+        << "album terminé : 10 images vérifiées ; il est dans « %1 »";
 }
 
 void WindowRunTest::runMatchesTheHeadlessRun()
@@ -238,7 +238,10 @@ void WindowRunTest::runMatchesTheHeadlessRun()
         QVERIFY(control(window.get(), QString::fromLatin1(name))->isEnabled());
     for (const char* name : {"Shape1", "Shape2"})
         QVERIFY(!control(window.get(), QString::fromLatin1(name))->isVisible());
-    QCOMPARE(status(window.get()), ending);
+    QCOMPARE(status(window.get()), ending.arg(q(web_)));
+    // In a colour that does not read as an error, with the button that opens the album.
+    QCOMPARE(control(window.get(), QStringLiteral("Label1"))->palette().color(QPalette::WindowText), QColor(0x005000));
+    QVERIFY(control(window.get(), QStringLiteral("Command6"))->isVisible());
     QCOMPARE(control<QLineEdit>(window.get(), QStringLiteral("Text5"))->text(), frameCountShown);
 
     // The run waited for its resizers: the album is whole when the button comes back.
@@ -265,8 +268,8 @@ void WindowRunTest::windowAnswersDuringARun()
     QTest::mouseClick(control(window.get(), QStringLiteral("Option1(1)")), Qt::LeftButton); // no frames
 
     // While the second photo's pictures are being made, the user ticks the original's link,
-    // and clears the capital names, which only a new run may change: the photos that
-    // follow are linked from pages already written under their capital names.
+    // and tries to clear the capital names, which only a new run may change: the box is
+    // held, the photos that follow are linked from pages written under their capital names.
     launcher.onLaunch = [&](const generator::LaunchRequest& request) {
         if (request.arguments.at(2).find("PHOTO2.JPG") != std::string::npos) {
             clickLater(check5, 0);
@@ -281,7 +284,7 @@ void WindowRunTest::windowAnswersDuringARun()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
 
     QVERIFY(busySeen);
-    QVERIFY(!static_cast<QAbstractButton*>(check3)->isChecked());
+    QVERIFY(static_cast<QAbstractButton*>(check3)->isChecked());
     QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
     const std::string thumbnails = readAll(web_ + "/page01.html");
     for (int photo = 1; photo <= 4; ++photo) {
@@ -291,9 +294,9 @@ void WindowRunTest::windowAnswersDuringARun()
     }
 }
 
-// The drive list stays usable during a run and may move the photo list: the run keeps the
-// photos it started with, and no second run can start inside it.
-void WindowRunTest::startButtonStaysOffDuringARun()
+// Everything the run read at its start is held until it ends: a click in a folder list, on
+// a format or on the name case changes nothing, and the ending names the folder written.
+void WindowRunTest::controlsHeldDuringARun()
 {
     addPhotos(2);
     const std::string other = dir_->file("autres");
@@ -304,28 +307,43 @@ void WindowRunTest::startButtonStaysOffDuringARun()
     options.launcher = &launcher;
     options.drives = {QStringLiteral("/"), q(other)};
     std::unique_ptr<gui::MainWindow> window = openWindow(options);
-    auto* drive1 = control<gui::DriveList>(window.get(), QStringLiteral("Drive1"));
+    auto* dir1 = control<gui::FolderList>(window.get(), QStringLiteral("Dir1"));
+    auto* dir2 = control<gui::FolderList>(window.get(), QStringLiteral("Dir2"));
     QWidget* command5 = control(window.get(), QStringLiteral("Command5"));
-    bool startEnabledMidRun = true;
+    const char* const held[] = {"Command5", "Command1", "Dir1", "Dir2", "Drive1", "Drive2", "Option1(0)",
+                                "Option1(1)", "Option1(2)", "Check7", "Text5", "Check3", "Check4"};
+    const char* const live[] = {"Check1", "Check2", "Check5", "Check6", "Option2(0)", "Option3(0)", "Command4"};
+    QStringList wrong;
     launcher.onLaunch = [&](const generator::LaunchRequest&) {
-        if (launcher.launches.size() == 1) {
-            QTimer::singleShot(0, window.get(), [&] {
-                drive1->setCurrentIndex(drive1->findData(q(other)));
-                startEnabledMidRun = command5->isEnabled();
-            });
+        if (launcher.launches.size() != 1)
+            return;
+        for (const char* name : held) {
+            if (control(window.get(), QString::fromLatin1(name))->isEnabled())
+                wrong << QStringLiteral("enabled: ") + QString::fromLatin1(name);
         }
+        for (const char* name : live) {
+            if (!control(window.get(), QString::fromLatin1(name))->isEnabled())
+                wrong << QStringLiteral("disabled: ") + QString::fromLatin1(name);
+        }
+        // The person clicks the web list's parent folder and another format meanwhile.
+        QTreeWidgetItem* parent = dir2->entryFor(q(dir_->path()));
+        QTest::mouseClick(dir2->viewport(), Qt::LeftButton, {}, dir2->visualItemRect(parent).center());
+        QTest::mouseClick(control(window.get(), QStringLiteral("Option1(1)")), Qt::LeftButton);
     };
     CatchShow catcher;
     bool busySeen = false;
     answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
 
     QTest::mouseClick(command5, Qt::LeftButton);
-    QCOMPARE(window->photoFolder(), q(other) + "/");
-    QVERIFY(!startEnabledMidRun);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     QCOMPARE(launcher.launches.size(), std::size_t(2)); // one job a photo
-    for (const auto& request : launcher.launches)
-        QVERIFY2(request.arguments.at(1).rfind(photos_ + "/", 0) == 0, request.arguments.at(1).c_str());
-    QVERIFY(command5->isEnabled());
+    QCOMPARE(window->webFolder(), q(web_) + "/");
+    QCOMPARE(dir2->folder(), q(web_));
+    QCOMPARE(window->pageFormat(), 0);
+    QCOMPARE(status(window.get()), QStringLiteral("album terminé : 5 images vérifiées ; il est dans « %1 »").arg(q(web_)));
+    for (const char* name : held)
+        QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
+    QCOMPARE(dir1->folder(), q(photos_));
 }
 
 void WindowRunTest::closingAsksDuringARun_data()
@@ -375,7 +393,7 @@ void WindowRunTest::closingAsksDuringARun()
     } else {
         QVERIFY(window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
-        QCOMPARE(status(window.get()), QStringLiteral("album terminé : 9 images vérifiées ; ouvrez index.html"));
+        QCOMPARE(status(window.get()), QStringLiteral("album terminé : 9 images vérifiées ; il est dans « %1 »").arg(q(web_)));
     }
 }
 
@@ -490,7 +508,9 @@ void WindowRunTest::incompleteAlbumIsReported()
     QVERIFY(!window->isVisible());
     // The failed jobs name their command lines, and the two missing pictures are named;
     // how many jobs make the two pictures is brunsk's business.
-    const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) problème\\(s\\) sur 7 images vérifiées\\."));
+    // One line per photo in failure once brunsk's reason is given; never more lines than
+    // problems counted.
+    const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) photos? en échec sur 3\\."));
     const QRegularExpressionMatch counted = head.match(shown);
     QVERIFY2(counted.hasMatch(), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("échec de la réduction")), qPrintable(shown));
@@ -498,8 +518,8 @@ void WindowRunTest::incompleteAlbumIsReported()
              qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/minia/ABIMEE.JPG")),
              qPrintable(shown));
-    QCOMPARE(status(window.get()),
-             QStringLiteral("album incomplet : %1 problème(s) sur 7 images vérifiées").arg(counted.captured(1)));
+    QCOMPARE(status(window.get()), QStringLiteral("album incomplet : %1 photo%2 en échec sur 3 ; il est dans « %3 »")
+                                       .arg(counted.captured(1), counted.captured(1) == QLatin1String("1") ? "" : "s", q(web_)));
     QCOMPARE(details.split(QLatin1Char('\n')).size(), counted.captured(1).toInt());
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
 }
