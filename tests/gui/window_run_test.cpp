@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,6 +109,12 @@ private slots:
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
+    void albumGoesToAFolderOfItsOwn();
+    void folderOfOtherFilesIsAskedFor_data();
+    void folderOfOtherFilesIsAskedFor();
+    void progressInPhotos();
+    void timeLeft_data();
+    void timeLeft();
     void cancelledTitleWritesNothing_data();
     void cancelledTitleWritesNothing();
 
@@ -602,6 +609,177 @@ void WindowRunTest::cancelledTitleWritesNothing()
     for (const char* name : {"Command1", "Command5", "Dir1", "Dir2", "Text5"})
         QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
     QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
+}
+
+// Started from the menu: the working folder is the home folder, full of the person's files,
+// and no web folder is chosen. The album goes to a folder of its own under the Pictures
+// folder, named after the photo folder; nothing lands in the working folder; the button
+// opens the entry page with the desktop's opener.
+void WindowRunTest::albumGoesToAFolderOfItsOwn()
+{
+    const std::string home = dir_->file("maison");
+    fs::create_directories(home + "/Documents");
+    fixtures::writeFile(home + "/notes.txt", {'x'});
+    const std::string vacances = home + "/Images/vacances";
+    fs::create_directories(vacances);
+    for (const char* name : {"plage.jpeg", "Vue.JPEG", "port.jpg"})
+        fixtures::writeFile(vacances + "/" + name, fixtures::makeJpeg({.width = 48, .height = 32}));
+    WorkingFolder working(home);
+    std::vector<QUrl> opened;
+    gui::MainWindowOptions options = testOptions();
+    options.picturesFolder = q(home + "/Images");
+    options.photoFolder = q(vacances);
+    options.openUrl = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    auto window = std::make_unique<gui::MainWindow>(options);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString album = q(fs::canonical(home).string()) + QStringLiteral("/Images/Albums/vacances");
+    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label6"))->text(), album + QLatin1Char('/'));
+    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label13"))->text(), QStringLiteral("3 photos"));
+    auto* open = control<QPushButton>(window.get(), QStringLiteral("Command6"));
+    QVERIFY(!open->isVisible());
+    CatchShow catcher;
+    bool busySeen = false;
+    answerTitle(catcher, window.get(), QStringLiteral("Vacances"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(status(window.get()), QStringLiteral("album terminé : 7 images vérifiées ; il est dans « %1 »").arg(album));
+    QVERIFY(fs::exists(home + "/Images/Albums/vacances/index.html"));
+    for (const char* picture : {"jpeg/PLAGE.JPEG", "minia/VUE.JPEG", "jpeg/PORT.JPG"})
+        QVERIFY2(fs::file_size(home + "/Images/Albums/vacances/" + picture) > 0, picture);
+    std::vector<std::string> homeEntries;
+    for (const auto& entry : fs::directory_iterator(home))
+        homeEntries.push_back(entry.path().filename().string());
+    std::sort(homeEntries.begin(), homeEntries.end());
+    QCOMPARE(homeEntries, (std::vector<std::string>{"Documents", "Images", "notes.txt"}));
+
+    QVERIFY(open->isVisible());
+    QVERIFY(opened.empty());
+    open->setFocus();
+    QTest::keyClick(open, Qt::Key_Return); // Return activates the focused button
+    QCOMPARE(opened.size(), std::size_t(1));
+    QCOMPARE(opened.front(), QUrl::fromLocalFile(album + QStringLiteral("/index.html")));
+}
+
+void WindowRunTest::folderOfOtherFilesIsAskedFor_data()
+{
+    QTest::addColumn<QString>("inside");     // what the chosen web folder holds
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("writeThere");    // the answer, when asked
+    QTest::newRow("other files, the person declines") << "notes.txt" << true << false;
+    QTest::newRow("other files, the person agrees") << "notes.txt" << true << true;
+    QTest::newRow("an album of ours") << "album" << false << false;
+    QTest::newRow("hidden files only") << ".directory" << false << false;
+}
+
+void WindowRunTest::folderOfOtherFilesIsAskedFor()
+{
+    QFETCH(QString, inside);
+    QFETCH(bool, asked);
+    QFETCH(bool, writeThere);
+    addPhotos(1);
+    if (inside == QLatin1String("album")) {
+        fs::create_directory(web_ + "/jpeg");
+        fixtures::writeFile(web_ + "/index.html", {'x'});
+        fixtures::writeFile(web_ + "/framep.html", {'x'});
+    } else {
+        fixtures::writeFile(web_ + "/" + inside.toStdString(), {'x'});
+    }
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+        before.push_back(entry.path().string());
+    QString question;
+    CatchShow questionCatcher;
+    questionCatcher.setCallback<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        box->button(writeThere ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(questionCatcher.count(), asked ? 1 : 0);
+    if (asked) {
+        QVERIFY2(question.startsWith(QStringLiteral("Le dossier « %1 » contient déjà des fichiers").arg(q(web_))),
+                 qPrintable(question));
+    }
+    const bool written = !asked || writeThere;
+    QCOMPARE(titleCatcher.count(), written ? 1 : 0);
+    QCOMPARE(fs::exists(web_ + "/jpeg/PHOTO1.JPG"), written);
+    if (!written) {
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+            after.push_back(entry.path().string());
+        QCOMPARE(after, before);
+        QVERIFY(status(window.get()).startsWith(QStringLiteral("création annulée")));
+        QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
+    }
+}
+
+// The gauge's count follows the photos done, and once a few are done the status says how
+// long the rest will take, before the run's own text.
+void WindowRunTest::progressInPhotos()
+{
+    addPhotos(6);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    auto* count = control<QLabel>(window.get(), QStringLiteral("Label13"));
+    QCOMPARE(count->text(), QStringLiteral("6 photos"));
+    QStringList counts;
+    QStringList statuses;
+    launcher.onLaunch = [&](const generator::LaunchRequest&) {
+        counts << count->text();
+        statuses << status(window.get());
+        QTest::qWait(20); // each photo takes a while
+    };
+    CatchShow catcher;
+    bool busySeen = false;
+    answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    // A stand-in's job has ended when its launch returns: at the n-th launch, n - 1 are done.
+    QCOMPARE(counts, (QStringList{"", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos", "5 / 6 photos"}
+                          .replaceInStrings(QRegularExpression(QStringLiteral("^$")), QStringLiteral("6 photos"))));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(!statuses[i].contains(QStringLiteral("restante")), qPrintable(statuses[i]));
+    for (int i = 3; i < 6; ++i)
+        QVERIFY2(statuses[i].startsWith(QStringLiteral("moins d'une minute restante — ")), qPrintable(statuses[i]));
+    // Over: the count again, the status without an estimate.
+    QCOMPARE(count->text(), QStringLiteral("6 photos"));
+    QVERIFY(status(window.get()).startsWith(QStringLiteral("album terminé")));
+}
+
+void WindowRunTest::timeLeft_data()
+{
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing done yet") << qint64(5000) << 0 << 200 << "";
+    QTest::newRow("all done") << qint64(5000) << 200 << 200 << "";
+    QTest::newRow("seconds") << qint64(3000) << 12 << 200 << "moins d'une minute restante";
+    QTest::newRow("about a minute") << qint64(6000) << 10 << 110 << "environ 1 min restante";
+    QTest::newRow("minutes") << qint64(7200) << 12 << 212 << "environ 2 min restantes";
+    QTest::newRow("hours") << qint64(60000) << 10 << 2000 << "environ 3 h restantes";
+}
+
+void WindowRunTest::timeLeft()
+{
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    QCOMPARE(gui::MainWindow::timeLeftText(elapsedMs, done, total), text);
 }
 
 QTEST_MAIN(WindowRunTest)
