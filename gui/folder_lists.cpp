@@ -3,6 +3,7 @@
 #include "generation_error.h"
 #include "photo_list.h"
 
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -136,6 +137,54 @@ QString DriveFolders::currentFolder(const QString& drive) const
 void DriveFolders::visit(const QString& folder)
 {
     current_.insert(driveOf(folder), cleanFolder(folder));
+}
+
+namespace {
+
+class DriveListAccessible final : public QAccessibleWidget {
+public:
+    explicit DriveListAccessible(DriveList* list)
+        : QAccessibleWidget(list, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* list = static_cast<DriveList*>(widget());
+        if (t == QAccessible::Value)
+            return list->currentText();
+        if (t == QAccessible::Name && !list->accessibleName().isEmpty())
+            return list->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), setFocusAction()}; }
+    void doAction(const QString& name) override
+    {
+        auto* list = static_cast<DriveList*>(widget());
+        if (name == showMenuAction() || name == pressAction())
+            list->showPopup();
+        else if (name == setFocusAction())
+            list->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+QAccessibleInterface* driveListInterface(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("gui::DriveList")) {
+        if (auto* list = qobject_cast<DriveList*>(object))
+            return new DriveListAccessible(list);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installDriveListAccessibility()
+{
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        QAccessible::installFactory(driveListInterface);
 }
 
 DriveList::DriveList(QWidget* parent)

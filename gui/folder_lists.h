@@ -38,7 +38,8 @@ private:
 };
 
 // Drive list: its value is the chosen drive's mount point; driveChanged follows every
-// change of the value, by the user or by code.
+// change of the value, by the user or by code. A screen reader hears its accessible name
+// and then its value, on every platform (installDriveListAccessibility).
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
@@ -133,6 +134,10 @@ public:
 private:
     QString folder_;
 };
+
+// Lets the drive lists' accessible names reach screen readers: the toolkit's own combo box
+// interface names a box after its value on Linux, "/" for both. Installed once.
+void installDriveListAccessibility();
 
 // Folder texts as the window shows and the run reads them: with one trailing separator.
 QString withTrailingSeparator(const QString& folder);

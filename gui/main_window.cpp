@@ -91,6 +91,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     if (!options_.drives.isEmpty())
         driveFolders_ = DriveFolders(options_.drives);
 
+    installDriveListAccessibility();
     createControls();
     connectHandlers();
     startUp();
@@ -580,7 +581,11 @@ void MainWindow::command1Clicked()
 void MainWindow::command4Clicked()
 {
     // Nothing is reported when no application can open the page.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(programFolder_ + QString::fromLatin1(generator::kHelpFile)));
+    const QUrl help = QUrl::fromLocalFile(programFolder_ + QString::fromLatin1(generator::kHelpFile));
+    if (options_.openUrl)
+        options_.openUrl(help);
+    else
+        QDesktopServices::openUrl(help);
 }
 
 bool MainWindow::stopRequested() const

@@ -45,7 +45,8 @@ struct MainWindowOptions {
     QString photoFolder;
     // The person's Pictures folder; empty means as the desktop sets it (picturesFolder()).
     QString picturesFolder;
-    // Opens a finished album's entry page; empty means the desktop's default opener.
+    // Opens a finished album's entry page and the help page; empty means the desktop's
+    // default opener.
     std::function<bool(const QUrl&)> openUrl;
 };
 
