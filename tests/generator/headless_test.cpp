@@ -205,7 +205,7 @@ TEST_F(HeadlessRun, JpegExtensionInAnyCaseCounts)
     addPhoto("Vue.JPEG");
     const fixtures::ProcessResult result = varnook({"--photos", photos, "--web", web, "--format", "noframes"});
     ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_TRUE(contains(result.out, "album terminé : 4 images vérifiées")) << result.out;
+    EXPECT_TRUE(contains(result.out, "album terminé : 5 images vérifiées")) << result.out; // and back.gif
     for (const char* picture : {"/jpeg/PLAGE.JPEG", "/mini/PLAGE.JPEG", "/jpeg/VUE.JPEG", "/mini/VUE.JPEG"})
         EXPECT_GT(fs::file_size(web + picture), 0u) << picture;
 }
