@@ -375,6 +375,13 @@ void FolderList::keyPressEvent(QKeyEvent* event)
     QTreeWidget::keyPressEvent(event);
 }
 
+void FolderList::focusInEvent(QFocusEvent* event)
+{
+    const bool wasQuiet = std::exchange(quiet_, true);
+    QTreeWidget::focusInEvent(event);
+    quiet_ = wasQuiet;
+}
+
 void FolderList::openEntry(QTreeWidgetItem* item)
 {
     if (item)

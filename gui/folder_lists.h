@@ -96,6 +96,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tabbing into a list with nothing chosen puts the keyboard on its first entry without
+    // choosing it: only a click or an arrow key chooses.
+    void focusInEvent(QFocusEvent* event) override;
     // The path is shown by indentation alone: no expand arrows, nothing to fold.
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 

@@ -80,6 +80,11 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 QPalette darkPalette()
 {
     QPalette dark;
@@ -121,6 +126,7 @@ private slots:
     void returnActivatesTheFocusedButton_data();
     void returnActivatesTheFocusedButton();
     void arrowsMoveTheBackgroundWithoutTheChooser();
+    void tabbingThroughTheWebListChoosesNothing();
     void accessKeys_data();
     void accessKeys();
     void textsReadableUnderADarkTheme_data();
@@ -263,6 +269,25 @@ void WindowAccessTest::arrowsMoveTheBackgroundWithoutTheChooser()
 
     QTest::keyClick(custom, Qt::Key_Space);
     QVERIFY(window_->colourChooser());
+}
+
+// Nothing is chosen in the web list at start (the album goes to a folder of its own): the
+// keyboard passing through it must not choose its first entry, the root.
+void WindowAccessTest::tabbingThroughTheWebListChoosesNothing()
+{
+    auto* dir2 = control<gui::FolderList>(window_.get(), QStringLiteral("Dir2"));
+    const QString album = window_->webFolder();
+    QVERIFY(!window_->webFolderChosen());
+    focus(find("Drive2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dir2);
+    QVERIFY(!window_->webFolderChosen());
+    QCOMPARE(window_->webFolder(), album);
+    QCOMPARE(dir2->folder(), QString());
+    // An arrow key chooses.
+    QTest::keyClick(dir2, Qt::Key_Down);
+    QVERIFY(window_->webFolderChosen());
+    QCOMPARE(window_->webFolder(), withSeparator(dir2->folder()));
 }
 
 void WindowAccessTest::accessKeys_data()
