@@ -8,6 +8,7 @@
 
 #include "album_layout.h"
 #include "generation_run.h"
+#include "photo_names.h"
 #include "pacing.h"
 #include "process_launcher.h"
 #include "program_folder.h"
@@ -625,6 +626,8 @@ void MainWindow::command5Clicked()
     control<QPushButton>("Command6")->hide();
     albumEntry_.clear();
     runPhotos_ = static_cast<int>(settings.photoFiles.size());
+    runSettings_ = settings;
+    runStatus_.clear();
     runClock_.invalidate();
     timeLeft_.clear();
     running_ = true;
@@ -837,7 +840,8 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
     // Its jobs have ended: closing while its message is shown stops nothing.
     runOver_ = true;
     timeLeft_.clear();
-    const auto failedPhotos = static_cast<int>(outcome.problems.size());
+    const int failedPhotos = failedPhotoCount(outcome.problems, runSettings_);
+    const auto problems = static_cast<int>(outcome.problems.size());
     if (outcome.ending == Ending::complete || outcome.ending == Ending::incomplete) {
         albumEntry_ = fromNative(outcome.entryPage);
         control<QPushButton>("Command6")->show();
@@ -847,10 +851,9 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
         showStatus(QString::fromStdString(completeStatus(outcome)), true);
         return;
     case Ending::incomplete: {
-        const QString message = incompleteMessage(outcome, runPhotos_);
-        showStatus(QStringLiteral("album incomplet : %1 en échec sur %2 ; il est dans « %3 »")
-                       .arg(failedPhotos == 1 ? QStringLiteral("1 photo")
-                                              : QStringLiteral("%1 photos").arg(failedPhotos))
+        const QString message = incompleteMessage(outcome, runPhotos_, failedPhotos);
+        showStatus(QStringLiteral("album incomplet : %1 sur %2 ; il est dans « %3 »")
+                       .arg(failureText(failedPhotos, problems))
                        .arg(runPhotos_)
                        .arg(QFileInfo(albumEntry_).absolutePath()));
         if (isVisible()) {
@@ -886,11 +889,43 @@ std::string MainWindow::completeStatus(const generator::RunOutcome& outcome)
         .toStdString();
 }
 
-QString MainWindow::incompleteMessage(const generator::RunOutcome& outcome, int photos)
+QString MainWindow::failureText(int failedPhotos, int problems)
+{
+    if (failedPhotos == 0)
+        return problems == 1 ? QStringLiteral("1 problème") : QStringLiteral("%1 problèmes").arg(problems);
+    return failedPhotos == 1 ? QStringLiteral("1 photo en échec") : QStringLiteral("%1 photos en échec").arg(failedPhotos);
+}
+
+int MainWindow::failedPhotoCount(const std::vector<std::string>& problems, const generator::AlbumSettings& settings)
+{
+    // A name counts where it stands whole: after a separator, a blank, a quote or the start,
+    // and before the end, a blank, a quote or punctuation ("a.jpg" is not named by "ba.jpg").
+    const auto named = [&problems](const std::string& name) {
+        const auto bound = [](char c) { return c == '/' || c == ' ' || c == '"' || c == '\'' || c == '\t'; };
+        const auto closing = [&bound](char c) { return bound(c) || c == ':' || c == ',' || c == ';' || c == ')'; };
+        for (const std::string& line : problems) {
+            for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+                const std::size_t end = at + name.size();
+                if ((at == 0 || bound(line[at - 1])) && (end == line.size() || closing(line[end])))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int failed = 0;
+    for (const std::string& photo : settings.photoFiles) {
+        if (named(photo)
+            || named(generator::adjustedName(photo, settings.upperCaseName, settings.upperCaseExtension)))
+            ++failed;
+    }
+    return failed;
+}
+
+QString MainWindow::incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos)
 {
     const auto count = static_cast<qsizetype>(outcome.problems.size());
-    QString message = QStringLiteral("L'album est incomplet : %1 en échec sur %2.\n")
-                          .arg(count == 1 ? QStringLiteral("1 photo") : QStringLiteral("%1 photos").arg(count))
+    QString message = QStringLiteral("L'album est incomplet : %1 sur %2.\n")
+                          .arg(failureText(failedPhotos, static_cast<int>(count)))
                           .arg(photos);
     for (qsizetype i = 0; i < std::min<qsizetype>(count, kProblemsNamed); ++i)
         message += QStringLiteral("\n") + QString::fromStdString(outcome.problems[std::size_t(i)]);

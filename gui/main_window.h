@@ -96,7 +96,13 @@ public:
     // The status of a complete album, and the message naming an incomplete one's problems
     // (one line per photo that failed).
     static std::string completeStatus(const generator::RunOutcome& outcome);
-    static QString incompleteMessage(const generator::RunOutcome& outcome, int photos);
+    static QString incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos);
+    // How many of the run's photos the problems name: a photo by its own name or by its
+    // pictures' (adjusted) name, as a whole path component. Problems naming no photo (the
+    // background picture) do not count.
+    static int failedPhotoCount(const std::vector<std::string>& problems, const generator::AlbumSettings& settings);
+    // "1 photo en échec", "3 photos en échec", or the problems counted when none names a photo.
+    static QString failureText(int failedPhotos, int problems);
     // "aucune photo", "1 photo", "18 photos".
     static QString photoCountText(int photos);
     // What is left of a run, from the time its done photos took: "environ 2 min restantes".
@@ -172,6 +178,7 @@ private:
     bool webChosen_ = false;
     QString albumEntry_;    // the page the open button opens
     int runPhotos_ = 0;     // photos of the run under way
+    generator::AlbumSettings runSettings_; // what the run under way started with
     QElapsedTimer runClock_; // from the run's first launch
     QString runStatus_;     // the run's own status, which the time left precedes
     QString timeLeft_;

@@ -102,6 +102,8 @@ private slots:
     void noDisplay();
     void incompleteMessage_data();
     void incompleteMessage();
+    void failedPhotosCounted_data();
+    void failedPhotosCounted();
 
 private:
     std::unique_ptr<gui::MainWindow> openWindow(gui::MainWindowOptions options = testOptions())
@@ -546,10 +548,46 @@ void WindowDesktopTest::incompleteMessage()
     outcome.checkedPictures = 40;
     for (int i = 1; i <= problems; ++i)
         outcome.problems.push_back("image manquante : " + std::to_string(i));
-    const QStringList lines = gui::MainWindow::incompleteMessage(outcome, 20).split(QLatin1Char('\n'));
+    const QStringList lines = gui::MainWindow::incompleteMessage(outcome, 20, problems).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("L'album est incomplet : %1.").arg(head));
     QCOMPARE(lines.filter(QStringLiteral("image manquante")).size(), named);
     QCOMPARE(lines.last(), last);
+}
+
+void WindowDesktopTest::failedPhotosCounted_data()
+{
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<QString>("text");
+    // The run's photos: "a.jpg", "ba.jpg", "Vue du lac.jpeg", adjusted to capitals.
+    QTest::newRow("one line a photo")
+        << QStringList{"a.jpg : fichier JPEG illisible", "Vue du lac.jpeg : fichier tronqué"} << 2
+        << "2 photos en échec";
+    QTest::newRow("a job and its missing pictures: one photo")
+        << QStringList{"échec de la réduction (statut 1) : /p/brunsk 160 \"/photos/ba.jpg\" \"/web/mini/BA.JPG\"",
+                       "image manquante : /web/mini/BA.JPG", "image manquante : /web/jpeg/BA.JPG"}
+        << 1 << "1 photo en échec";
+    QTest::newRow("a name inside another is not named")
+        << QStringList{"image manquante : /web/jpeg/BA.JPG"} << 1 << "1 photo en échec";
+    QTest::newRow("no photo named: the problems are counted")
+        << QStringList{"image manquante : /web/back.gif"} << 0 << "1 problème";
+}
+
+void WindowDesktopTest::failedPhotosCounted()
+{
+    QFETCH(QStringList, problems);
+    QFETCH(int, photos);
+    QFETCH(QString, text);
+    generator::AlbumSettings settings;
+    settings.photoFiles = {"a.jpg", "ba.jpg", "Vue du lac.jpeg"};
+    settings.upperCaseName = true;
+    settings.upperCaseExtension = true;
+    std::vector<std::string> lines;
+    for (const QString& problem : problems)
+        lines.push_back(problem.toStdString());
+    const int failed = gui::MainWindow::failedPhotoCount(lines, settings);
+    QCOMPARE(failed, photos);
+    QCOMPARE(gui::MainWindow::failureText(failed, int(lines.size())), text);
 }
 
 QTEST_MAIN(WindowDesktopTest)
