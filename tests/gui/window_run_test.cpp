@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
@@ -740,8 +739,8 @@ void WindowRunTest::progressInPhotos()
 
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     // A stand-in's job has ended when its launch returns: at the n-th launch, n - 1 are done.
-    QCOMPARE(counts, (QStringList{"", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos", "5 / 6 photos"}
-                          .replaceInStrings(QRegularExpression(QStringLiteral("^$")), QStringLiteral("6 photos"))));
+    QCOMPARE(counts, (QStringList{"6 photos", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos",
+                                  "5 / 6 photos"}));
     for (int i = 0; i < 3; ++i)
         QVERIFY2(!statuses[i].contains(QStringLiteral("restante")), qPrintable(statuses[i]));
     for (int i = 3; i < 6; ++i)
