@@ -742,6 +742,8 @@ void MainWindow::showStatus(const QString& text, bool success)
     // During a run the time left comes first, where a long file name cannot push it out.
     const bool withTimeLeft = running_ && !runOver_ && !timeLeft_.isEmpty() && !text.isEmpty();
     label->setText(withTimeLeft ? timeLeft_ + QStringLiteral(" — ") + text : text);
+    // A long folder name may not fit the two lines of the status: the tooltip has it whole.
+    label->setToolTip(label->text());
     QPalette palette = label->palette();
     const QColor colour = success ? kSuccessText : kStatusText;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
