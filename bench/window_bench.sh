@@ -63,7 +63,9 @@ newest_picture() {
 window_run() {
   local album=$1
   mkdir -p "$album"
-  (cd "$album" && DISPLAY=$display exec "$varnook" "$photos") >/dev/null 2>&1 &
+  # No web folder is chosen: the album goes to a folder of its own under the Pictures folder.
+  (cd "$album" && DISPLAY=$display XDG_PICTURES_DIR="$album" exec "$varnook" "$photos") >/dev/null 2>&1 &
+  local made=$album/Albums/photos
   local pid=$!
   local window
   window=$(DISPLAY=$display xdotool search --sync --name '^générateur de pages WEB photos$' | head -1)
@@ -80,7 +82,7 @@ window_run() {
   # Without a window manager nothing moves the keyboard focus to the box by itself.
   DISPLAY=$display xdotool windowfocus --sync "$box" key Return
   local deadline=$(($(date +%s) + 300))
-  until [ "$(find "$album" -type f -name '*.JPG' 2>/dev/null | wc -l)" -ge "$pictures" ]; do
+  until [ "$(find "$made" -type f -name '*.JPG' 2>/dev/null | wc -l)" -ge "$pictures" ]; do
     [ "$(date +%s)" -lt "$deadline" ] || { echo "window run did not finish" >&2; kill "$pid"; return 1; }
     sleep 0.2
   done
@@ -88,7 +90,7 @@ window_run() {
   sleep 1
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  echo "$(newest_picture "$album") - $start" | bc
+  echo "$(newest_picture "$made") - $start" | bc
 }
 
 console_run() {

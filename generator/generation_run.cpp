@@ -14,6 +14,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace generator {
@@ -50,7 +51,10 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     host.showFrameCount(frameCountText(settings.thumbnailsPerFrame));
     // Photos whose names would clash are refused before the user types a title for nothing.
     settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
-    settings.albumTitle = host.askTitle();
+    std::optional<std::string> title = host.askTitle();
+    if (!title)
+        throw RunCancelled{};
+    settings.albumTitle = std::move(*title);
     stopIfRequested(host);
 
     // The photos are checked before the first folder is made: a refused run writes nothing.
@@ -108,6 +112,10 @@ void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools
 {
     try {
         runSteps(settings, host, tools);
+    } catch (const RunCancelled&) {
+        host.setBusy(false);
+        host.setStatus(kRunCancelledStatus);
+        throw;
     } catch (const RunStopped&) {
         host.setBusy(false);
         host.setStatus(kRunStoppedStatus);

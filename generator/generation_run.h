@@ -29,10 +29,12 @@ struct RunTools {
 // The status left when a run has launched its last job.
 inline constexpr const char* kRunEndStatus = "patientez encore tant que des taches  \"brunsk\" sont actives ";
 inline constexpr const char* kRunStoppedStatus = "réalisation interrompue";
+inline constexpr const char* kRunCancelledStatus = "création annulée : rien n'a été écrit";
 
 // Runs one generation. On GenerationError it calls host.setBusy(false) and
 // host.setStatus(<French message>) and rethrows; when host.stopRequested() turns true it
-// stops before the next launch or page and returns.
+// stops before the next launch or page and returns. A cancelled title sets
+// kRunCancelledStatus and rethrows RunCancelled.
 void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools);
 
 // The clamped frame count as the thumbnails-per-frame box shows it: 16, 4, 20.5.

@@ -18,17 +18,24 @@ namespace generator {
 
 namespace {
 
-bool hasJpgExtension(const std::string& name)
+} // namespace
+
+bool isPhotoName(const std::string& name)
 {
-    if (name.size() < 4)
+    if (name.empty() || name.front() == '.')
         return false;
-    std::string ending = name.substr(name.size() - 4);
-    for (char& c : ending) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    return ending == ".jpg";
+    return extension == "jpg" || extension == "jpeg";
 }
+
+namespace {
 
 // ICU's French collator with numbers by value. Opened for each sort: a collator must not
 // be shared between the window's thread and a run's, and a sort is rare.
@@ -63,7 +70,7 @@ std::vector<std::string> listPhotoFiles(const std::string& folder)
     std::vector<std::string> names;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.empty() || name.front() == '.' || !hasJpgExtension(name))
+        if (!isPhotoName(name))
             continue;
         std::error_code ignored;
         if (!it->is_regular_file(ignored))

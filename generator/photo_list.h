@@ -5,8 +5,12 @@
 
 namespace generator {
 
-// The photos of a folder as the photo list shows them: regular files whose name ends in
-// ".jpg" in any letter case, hidden (dot) files left out, in photo order (below).
+// True for a name the photo list takes: ".jpg" or ".jpeg" in any letter case, not hidden
+// (a dot first), something before the extension.
+bool isPhotoName(const std::string& name);
+
+// The photos of a folder as the photo list shows them: regular files with a photo name
+// (above), in photo order (below).
 // GenerationError names the folder when it cannot be read.
 std::vector<std::string> listPhotoFiles(const std::string& folder);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +17,8 @@ inline constexpr const char* kTitlePreset = "mes vacances 2001";
 
 // Unwinds a run whose host asked it to stop; only GenerationRun catches it.
 struct RunStopped {};
+// Unwinds a run whose title was cancelled: nothing has been written yet.
+struct RunCancelled {};
 
 // What a generation run needs from whoever started it: the window, or a console host.
 // Every call comes on the run's own thread.
@@ -23,8 +26,9 @@ class RunHost {
 public:
     virtual ~RunHost() = default;
 
-    // The album title typed, or "" when the user cancels.
-    virtual std::string askTitle() = 0;
+    // The album title typed (possibly empty), or nothing when the person cancels: the run
+    // then ends before anything is written.
+    virtual std::optional<std::string> askTitle() = 0;
     virtual void setStatus(const std::string& text) = 0;
     // launched of total resizer jobs; total is at least 1 whenever this is called.
     virtual void setProgress(int launched, int total) = 0;

@@ -285,7 +285,7 @@ class JobsKeepBusy final : public RunHost {
 public:
     explicit JobsKeepBusy(RunHost& host) : host_(host) {}
 
-    std::string askTitle() override { return host_.askTitle(); }
+    std::optional<std::string> askTitle() override { return host_.askTitle(); }
     void setStatus(const std::string& text) override { host_.setStatus(text); }
     void setProgress(int launched, int total) override { host_.setProgress(launched, total); }
     void setFinished(int finished, int total) override { host_.setFinished(finished, total); }
@@ -593,6 +593,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
         GenerationRun(settings, runHost, {fragments, launcher, pacing, &webFolderLock, &folders});
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
+    } catch (const RunCancelled&) {
+        outcome.ending = RunOutcome::Ending::cancelled;
     } catch (const std::exception& error) {
         // The status line told it already; the jobs launched still end before the run does.
         outcome.ending = RunOutcome::Ending::failed;

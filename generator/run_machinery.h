@@ -45,6 +45,7 @@ struct RunOutcome {
         incomplete, // pages written, but pictures failed or are missing (problems)
         failed,     // the run stopped on an error (error); pages written before it stay
         stopped,    // the host asked the run to stop
+        cancelled,  // the title was cancelled; nothing was written
     };
     Ending ending = Ending::complete;
     int checkedPictures = 0;

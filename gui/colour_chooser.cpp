@@ -3,7 +3,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace gui {
 
@@ -14,18 +17,24 @@ using K = ControlKind;
 // Label3 lies below the client area: the colour text it receives is the same one the
 // main window keeps.
 constexpr ControlRow kRows[] = {
-    {"Rouge", K::label, 8, 32, 49, 17, "Rouge", kNormal, 0x0000FF},
+    {"Rouge", K::label, 8, 32, 49, 17, "&Rouge", kNormal, 0x0000FF},
     {"HScrollr", K::scrollBar, 64, 24, 153, 25},
-    {"Label1", K::label, 24, 56, 33, 17, "Vert", kNormal, 0x0000FF},
+    {"Label1", K::label, 24, 56, 33, 17, "&Vert", kNormal, 0x0000FF},
     {"HScrollv", K::scrollBar, 64, 48, 153, 25},
-    {"Label2", K::label, 24, 80, 33, 17, "Bleu", kNormal, 0x0000FF},
+    {"Label2", K::label, 24, 80, 33, 17, "&Bleu", kNormal, 0x0000FF},
     {"HScrollb", K::scrollBar, 64, 72, 153, 33},
     {"Text1", K::textBox, 64, 112, 153, 25, " "},
-    {"fin", K::pushButton, 64, 144, 153, 41, "Fin choix couleur"},
+    {"Label4", K::label, 224, 104, 57, 13, "&Code", kNormal, 0x0000FF},
+    {"Text2", K::textBox, 224, 118, 57, 21, "FFFFFF"},
+    {"fin", K::pushButton, 64, 144, 153, 41, "&Fin choix couleur"},
     {"Label3", K::label, 80, 272, 105, 25, "Label3"},
 };
 
 const char* const kBars[] = {"HScrollr", "HScrollv", "HScrollb"};
+const char* const kSpins[] = {"Spinr", "Spinv", "Spinb"};
+const char* const kComponentNames[] = {"Rouge", "Vert", "Bleu"};
+const char* const kCaptions[] = {"Rouge", "Label1", "Label2"};
+constexpr int kSpinTop[] = {26, 50, 78};
 
 } // namespace
 
@@ -35,27 +44,66 @@ ColourChooser::ColourChooser(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Arrière plan"));
     setFont(formFont());
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    setPalette(palette);
-    setFixedSize(254, 217);
+    setPalette(formPalette());
+    setFixedSize(292, 217);
 
     controls_ = buildControls(this, kRows);
-    for (const char* name : kBars) {
-        auto* bar = static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(name)));
+    QWidget* previous = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(kBars[i])));
         bar->setRange(0, 255);
         bar->setValue(255);
         bar->setSingleStep(1);
         bar->setPageStep(64);
-        // A dragged thumb changes nothing until it is released.
-        bar->setTracking(false);
+        // The colour follows the thumb while it is dragged.
+        bar->setTracking(true);
         // Left and Page Down lower the value, as the thumb moves; a scroll bar's default
         // turns the arrow keys round.
         bar->setInvertedControls(false);
         bar->setFocusPolicy(Qt::StrongFocus);
-        connect(bar, &QScrollBar::valueChanged, this, &ColourChooser::couleur);
+        const QString component = QString::fromLatin1(kComponentNames[i]);
+        bar->setAccessibleName(component);
+
+        // The component's value, shown and typed.
+        auto* spin = new QSpinBox(this);
+        spin->setObjectName(QString::fromLatin1(kSpins[i]));
+        spin->setRange(0, 255);
+        spin->setValue(255);
+        spin->setGeometry(224, kSpinTop[i], 57, 21);
+        spin->setAccessibleName(component + QStringLiteral(", de 0 à 255"));
+        controls_.insert(spin->objectName(), spin);
+        static_cast<QLabel*>(controls_.value(QString::fromLatin1(kCaptions[i])))->setBuddy(bar);
+
+        connect(bar, &QScrollBar::valueChanged, this, [this, spin](int value) {
+            const QSignalBlocker quiet(spin);
+            spin->setValue(value);
+            couleur();
+        });
+        connect(spin, &QSpinBox::valueChanged, bar, &QScrollBar::setValue);
+        if (previous)
+            setTabOrder(previous, bar);
+        setTabOrder(bar, spin);
+        previous = spin;
     }
+    auto* preview = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text1")));
+    preview->setAccessibleName(QStringLiteral("Aperçu de la couleur"));
+    auto* code = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text2")));
+    code->setAccessibleName(QStringLiteral("Code hexadécimal de la couleur"));
+    code->setAccessibleDescription(QStringLiteral("Six chiffres hexadécimaux : rouge, vert, bleu."));
+    code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), code));
+    code->setMaxLength(6);
+    static_cast<QLabel*>(controls_.value(QStringLiteral("Label4")))->setBuddy(code);
+    connect(code, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.size() != 6)
+            return;
+        const uint rgb = text.toUInt(nullptr, 16);
+        const int values[] = {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};
+        for (int i = 0; i < 3; ++i)
+            static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(kBars[i])))->setValue(values[i]);
+    });
+    setTabOrder(previous, preview);
+    setTabOrder(preview, code);
+    setTabOrder(code, controls_.value(QStringLiteral("fin")));
     connect(static_cast<QPushButton*>(controls_.value(QStringLiteral("fin"))), &QPushButton::clicked, this,
             &QWidget::close);
     controls_.value(QStringLiteral("HScrollr"))->setFocus();
@@ -85,6 +133,10 @@ void ColourChooser::couleur()
     preview->setPalette(palette);
 
     const QString text = colourText(red, green, blue);
+    // A code being typed keeps its own letter case and cursor.
+    auto* code = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text2")));
+    if (code->text().toUpper() != text)
+        code->setText(text);
     emit colourMixed(colour, text);
     static_cast<QLabel*>(controls_.value(QStringLiteral("Label3")))->setText(text);
 }

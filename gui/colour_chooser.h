@@ -6,8 +6,9 @@
 
 namespace gui {
 
-// The small window where a custom background colour is mixed from red, green and blue.
-// It has no result: every committed change of a bar sends the colour at once. Closing
+// The small window where a custom background colour is mixed from red, green and blue,
+// by the bars, by each component's value or by the hex code. It has no result: every
+// change, a dragged thumb included, sends the colour at once. Closing
 // discards it (it deletes itself), so the next one starts again from white.
 class ColourChooser : public QDialog {
     Q_OBJECT

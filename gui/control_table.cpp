@@ -69,7 +69,7 @@ void applyColours(const ControlRow& row, QWidget* widget)
         }
     }
     if (row.fillColour != kDefaultColour) {
-        const QColor fill = row.fillColour == kFaceColour ? QApplication::palette().color(QPalette::Button)
+        const QColor fill = row.fillColour == kFaceColour ? formPalette().color(QPalette::Button)
                                                           : QColor::fromRgb(QRgb(row.fillColour));
         if (qobject_cast<QLineEdit*>(widget)) {
             palette.setColor(QPalette::Base, fill);
@@ -128,6 +128,35 @@ QFont formFont()
     font.setPointSizeF(8.25);
     font.setBold(true);
     return font;
+}
+
+QPalette formPalette()
+{
+    const QColor face(0xC0, 0xC0, 0xC0);
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    const QColor disabled(0x80, 0x80, 0x80);
+    QPalette palette(black, face, white, QColor(0x80, 0x80, 0x80), QColor(0xA0, 0xA0, 0xA0), black, white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, face);
+        palette.setColor(group, QPalette::Button, QColor(0xD4, 0xD0, 0xC8));
+        palette.setColor(group, QPalette::Base, white);
+        palette.setColor(group, QPalette::AlternateBase, QColor(0xF0, 0xF0, 0xF0));
+        palette.setColor(group, QPalette::Highlight, QColor(0x00, 0x00, 0x80));
+        palette.setColor(group, QPalette::HighlightedText, white);
+        palette.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+        palette.setColor(group, QPalette::ToolTipText, black);
+        palette.setColor(group, QPalette::PlaceholderText, QColor(0x59, 0x59, 0x59));
+        palette.setColor(group, QPalette::Link, QColor(0x00, 0x00, 0xC0));
+        palette.setColor(group, QPalette::LinkVisited, QColor(0x55, 0x1A, 0x8B));
+        palette.setColor(group, QPalette::BrightText, white);
+        const QColor text = group == QPalette::Disabled ? disabled : black;
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(0xE8, 0xE8, 0xE8));
+    return palette;
 }
 
 } // namespace gui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 #include <QHash>
 #include <QString>
 
@@ -36,7 +37,7 @@ enum ControlState : unsigned {
 };
 
 inline constexpr int kDefaultColour = -1;
-// The system's standard face colour (the button colour of the application palette).
+// The windows' face colour (the button colour of formPalette()).
 inline constexpr int kFaceColour = -2;
 
 // One control of a form: its name (a control array's element is named "Option1(0)"), its
@@ -69,5 +70,10 @@ std::span<const ControlRow> mainWindowControls();
 
 // The face every text of the program's windows is drawn in: bold sans-serif, 8.25 points.
 QFont formFont();
+
+// The colours of the program's windows, whatever the desktop's theme: the grey face with
+// black text, white fields, a dark blue highlight. Their background is fixed light grey,
+// so a dark theme's light texts would be unreadable on it.
+QPalette formPalette();
 
 } // namespace gui

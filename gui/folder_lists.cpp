@@ -3,6 +3,7 @@
 #include "generation_error.h"
 #include "photo_list.h"
 
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace gui {
 
@@ -137,6 +139,54 @@ void DriveFolders::visit(const QString& folder)
     current_.insert(driveOf(folder), cleanFolder(folder));
 }
 
+namespace {
+
+class DriveListAccessible final : public QAccessibleWidget {
+public:
+    explicit DriveListAccessible(DriveList* list)
+        : QAccessibleWidget(list, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        auto* list = static_cast<DriveList*>(widget());
+        if (t == QAccessible::Value)
+            return list->currentText();
+        if (t == QAccessible::Name && !list->accessibleName().isEmpty())
+            return list->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), setFocusAction()}; }
+    void doAction(const QString& name) override
+    {
+        auto* list = static_cast<DriveList*>(widget());
+        if (name == showMenuAction() || name == pressAction())
+            list->showPopup();
+        else if (name == setFocusAction())
+            list->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+QAccessibleInterface* driveListInterface(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("gui::DriveList")) {
+        if (auto* list = qobject_cast<DriveList*>(object))
+            return new DriveListAccessible(list);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installDriveListAccessibility()
+{
+    static bool installed = false;
+    if (!std::exchange(installed, true))
+        QAccessible::installFactory(driveListInterface);
+}
+
 DriveList::DriveList(QWidget* parent)
     : QComboBox(parent)
 {
@@ -216,6 +266,8 @@ FolderList::FolderList(QWidget* parent)
     setIndentation(10);
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openEntry(item); });
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { entryHighlighted(item); });
     refreshLater_.setSingleShot(true);
     refreshLater_.setInterval(200);
     connect(&refreshLater_, &QTimer::timeout, this, &FolderList::refresh);
@@ -237,10 +289,10 @@ void FolderList::watch(const QString& folder)
 void FolderList::refresh()
 {
     std::error_code error;
-    const std::optional<QStringList> subFolders = readSubFolders(folder_, error);
+    const std::optional<QStringList> subFolders = readSubFolders(shown_, error);
     if (!subFolders) {
         // The open folder went away: the nearest parent still there.
-        QString parent = folder_;
+        QString parent = shown_;
         while (parent != QLatin1String("/")) {
             parent = cleanFolder(parent + QStringLiteral("/.."));
             std::error_code ignored;
@@ -252,22 +304,23 @@ void FolderList::refresh()
         return;
     }
     if (*subFolders != subFolders_) {
-        const QTreeWidgetItem* current = currentItem();
-        const QString selected = current ? current->data(0, Qt::UserRole).toString() : QString();
         const int scrolled = verticalScrollBar()->value();
-        showFolder(folder_, *subFolders);
-        if (QTreeWidgetItem* again = entryFor(selected))
-            setCurrentItem(again);
+        showFolder(shown_, *subFolders);
+        if (!folder_.isEmpty() && !entryFor(folder_)) {
+            // The chosen folder went away: the open folder is chosen instead.
+            highlight(shown_);
+            folder_ = shown_;
+            emit folderChanged(folder_);
+        } else {
+            highlight(folder_);
+        }
         verticalScrollBar()->setValue(scrolled);
     }
     emit contentsChanged();
 }
 
-bool FolderList::openFolder(const QString& folder)
+bool FolderList::show(const QString& clean)
 {
-    const QString clean = cleanFolder(folder);
-    if (clean == folder_)
-        return true;
     std::error_code error;
     const std::optional<QStringList> subFolders = readSubFolders(clean, error);
     if (!subFolders) {
@@ -276,7 +329,31 @@ bool FolderList::openFolder(const QString& folder)
         return false;
     }
     showFolder(clean, *subFolders);
-    emit folderChanged(folder_);
+    return true;
+}
+
+bool FolderList::openFolder(const QString& folder)
+{
+    const QString clean = cleanFolder(folder);
+    if (clean == folder_ && clean == shown_)
+        return true;
+    if (clean != shown_ && !show(clean))
+        return false;
+    highlight(clean);
+    if (clean != folder_) {
+        folder_ = clean;
+        emit folderChanged(folder_);
+    }
+    return true;
+}
+
+bool FolderList::browseFolder(const QString& folder)
+{
+    const QString clean = cleanFolder(folder);
+    if (clean != shown_ && !show(clean))
+        return false;
+    folder_.clear();
+    highlight(QString());
     return true;
 }
 
@@ -298,15 +375,55 @@ void FolderList::keyPressEvent(QKeyEvent* event)
     QTreeWidget::keyPressEvent(event);
 }
 
+void FolderList::focusInEvent(QFocusEvent* event)
+{
+    const bool wasQuiet = std::exchange(quiet_, true);
+    QTreeWidget::focusInEvent(event);
+    quiet_ = wasQuiet;
+}
+
 void FolderList::openEntry(QTreeWidgetItem* item)
 {
     if (item)
         openFolder(item->data(0, Qt::UserRole).toString());
 }
 
+void FolderList::entryHighlighted(QTreeWidgetItem* item)
+{
+    if (quiet_ || !item)
+        return;
+    const QString chosen = item->data(0, Qt::UserRole).toString();
+    if (chosen == folder_)
+        return;
+    // A folder that cannot be read is not chosen: the highlight goes back.
+    std::error_code error;
+    if (!readSubFolders(chosen, error)) {
+        emit folderUnreadable(QStringLiteral("impossible d'ouvrir le dossier « %1 » : %2")
+                                  .arg(chosen, QString::fromStdString(generator::frenchReason(error))));
+        QTimer::singleShot(0, this, [this] { highlight(folder_); });
+        return;
+    }
+    folder_ = chosen;
+    emit folderChanged(folder_);
+}
+
+void FolderList::highlight(const QString& folder)
+{
+    const bool wasQuiet = std::exchange(quiet_, true);
+    if (QTreeWidgetItem* entry = folder.isEmpty() ? nullptr : entryFor(folder)) {
+        setCurrentItem(entry);
+        scrollToItem(entry);
+    } else {
+        setCurrentItem(nullptr);
+        clearSelection();
+    }
+    quiet_ = wasQuiet;
+}
+
 void FolderList::showFolder(const QString& folder, const QStringList& subFolders)
 {
-    folder_ = folder;
+    const bool wasQuiet = std::exchange(quiet_, true);
+    shown_ = folder;
     subFolders_ = subFolders;
     watch(folder);
     clear();
@@ -333,8 +450,8 @@ void FolderList::showFolder(const QString& folder, const QStringList& subFolders
         child->setIcon(0, closedIcon);
     }
     expandAll();
-    setCurrentItem(entry);
     scrollToItem(entry);
+    quiet_ = wasQuiet;
 }
 
 PhotoFileList::PhotoFileList(QWidget* parent)

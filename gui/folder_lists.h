@@ -38,7 +38,8 @@ private:
 };
 
 // Drive list: its value is the chosen drive's mount point; driveChanged follows every
-// change of the value, by the user or by code.
+// change of the value, by the user or by code. A screen reader hears its accessible name
+// and then its value, on every platform (installDriveListAccessibility).
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
@@ -63,19 +64,27 @@ private:
 };
 
 // Folder list: the path from the root to the open folder, then the open folder's
-// sub-folders. Opening an entry (double click or Enter) opens that folder. Its value is
-// the open folder, a clean absolute path without a trailing separator (except "/").
-// Folders created or removed in the open folder meanwhile show up by themselves; when the
-// open folder itself goes, the list moves up to the nearest folder still there.
+// sub-folders. Its value is the chosen folder, the highlighted entry: a click or the arrow
+// keys choose, as in a file dialog, so the highlight and the value always agree. Opening
+// an entry (double click or Enter) also shows its sub-folders. Folders are clean absolute
+// paths without a trailing separator (except "/"). Folders created or removed in the open
+// folder meanwhile show up by themselves; when the open folder itself goes, the list moves
+// up to the nearest folder still there.
 class FolderList : public QTreeWidget {
     Q_OBJECT
 public:
     explicit FolderList(QWidget* parent = nullptr);
 
+    // The chosen folder; empty while nothing is chosen.
     QString folder() const { return folder_; }
-    // Opens folder; emits folderChanged when that changes the value. A folder that cannot
-    // be read changes nothing: folderUnreadable says why and the result is false.
+    // The folder whose sub-folders are shown.
+    QString shownFolder() const { return shown_; }
+    // Opens and chooses folder; emits folderChanged when that changes the value. A folder
+    // that cannot be read changes nothing: folderUnreadable says why and the result is false.
     bool openFolder(const QString& folder);
+    // Shows folder's sub-folders with nothing chosen (the value becomes empty, without
+    // folderChanged): a place to start looking from.
+    bool browseFolder(const QString& folder);
     // The entry of a folder shown in the list, or nullptr.
     QTreeWidgetItem* entryFor(const QString& folder);
 
@@ -87,17 +96,25 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Tabbing into a list with nothing chosen puts the keyboard on its first entry without
+    // choosing it: only a click or an arrow key chooses.
+    void focusInEvent(QFocusEvent* event) override;
     // The path is shown by indentation alone: no expand arrows, nothing to fold.
     void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
 
 private:
+    bool show(const QString& folder);
     void openEntry(QTreeWidgetItem* item);
+    void entryHighlighted(QTreeWidgetItem* item);
+    void highlight(const QString& folder);
     void showFolder(const QString& folder, const QStringList& subFolders);
     void watch(const QString& folder);
     void refresh();
 
     QString folder_;
+    QString shown_;
     QStringList subFolders_;
+    bool quiet_ = false; // the entries are being rebuilt or set from code
     QFileSystemWatcher watcher_;
     // Changes come in bursts (a run writing pages): one look after the burst.
     QTimer refreshLater_;
@@ -110,7 +127,8 @@ public:
     explicit PhotoFileList(QWidget* parent = nullptr);
 
     QString folder() const { return folder_; }
-    // Lists folder's photos; an unreadable folder leaves the list empty and returns false.
+    // Lists folder's photos (".jpg" and ".jpeg" in any case); an unreadable folder leaves
+    // the list empty and returns false.
     bool setFolder(const QString& folder);
     std::vector<std::string> names() const;
     // The full path of an entry, as the double-click handler shows it.
@@ -119,6 +137,10 @@ public:
 private:
     QString folder_;
 };
+
+// Lets the drive lists' accessible names reach screen readers: the toolkit's own combo box
+// interface names a box after its value on Linux, "/" for both. Installed once.
+void installDriveListAccessibility();
 
 // Folder texts as the window shows and the run reads them: with one trailing separator.
 QString withTrailingSeparator(const QString& folder);

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "album_folders.h"
 #include "colour_chooser.h"
 #include "filled_shape.h"
 #include "path_label.h"
@@ -7,6 +8,7 @@
 
 #include "album_layout.h"
 #include "generation_run.h"
+#include "photo_names.h"
 #include "pacing.h"
 #include "process_launcher.h"
 #include "program_folder.h"
@@ -19,6 +21,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QInputDialog>
@@ -55,8 +59,10 @@ constexpr int kSwatchOfOption2[] = {0, 1, 2, 3, -1, -1, 4, 5, 6, 7, 8};
 constexpr int kCustomColourOption = 4;
 constexpr int kImageOption = 5;
 
-// The classic grey of a disabled text on the grey face.
-const QColor kDisabledText(0x80, 0x80, 0x80);
+// The status line: a dark red for what the run says, a dark green for an album made; both
+// keep 4.5:1 on the grey face.
+const QColor kStatusText(0x9C, 0x00, 0x00);
+const QColor kSuccessText(0x00, 0x50, 0x00);
 
 // Before the window manager has framed the window its frame is unknown; a usual frame is
 // assumed so that the title bar is not placed off screen.
@@ -73,14 +79,6 @@ QString arrayName(const char* array, int index)
     return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
 }
 
-// The program folder as the system gives it, without the separator the rule appends.
-QString systemFolderText(const QString& folder)
-{
-    if (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        return folder.chopped(1);
-    return folder;
-}
-
 } // namespace
 
 MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
@@ -94,6 +92,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     if (!options_.drives.isEmpty())
         driveFolders_ = DriveFolders(options_.drives);
 
+    installDriveListAccessibility();
     createControls();
     connectHandlers();
     startUp();
@@ -129,12 +128,7 @@ void MainWindow::createControls()
 {
     setWindowTitle(QStringLiteral("générateur de pages WEB photos"));
     setFont(formFont());
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, kDisabledText);
-    setPalette(palette);
+    setPalette(formPalette());
     setAutoFillBackground(true);
     setFixedSize(kClientWidth, kClientHeight);
 
@@ -158,20 +152,71 @@ void MainWindow::createControls()
     QImageReader texture(programFolder + QString::fromLatin1(generator::kBackgroundData), "gif");
     control<PictureBox>("Picture1")->setPicture(texture.read());
 
-    // The folder lists open on the working folder; no handler runs for that.
+    // The folder lists are opened by startUp, once the handlers are there.
     for (const char* drive : {"Drive1", "Drive2"})
         control<DriveList>(drive)->setDriveFolders(&driveFolders_);
-    QString start = QDir::currentPath();
-    for (const char* dir : {"Dir1", "Dir2"}) {
-        if (!control<FolderList>(dir)->openFolder(start)) {
-            start = QStringLiteral("/");
-            control<FolderList>(dir)->openFolder(start);
-        }
+    control<QLabel>("Label13")->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    control<QLabel>("Label13")->setWordWrap(false);
+    for (const char* button : {"Command1", "Command4", "Command5", "Command6"})
+        control<QPushButton>(button)->setAutoDefault(true); // Return clicks, as in a dialog
+    // The captions' access keys reach the lists beside them.
+    control<QLabel>("Label5")->setBuddy(control<QWidget>("Dir2"));
+    control<QLabel>("Label4")->setBuddy(control<QWidget>("Dir1"));
+    control<QLabel>("Label11")->setBuddy(control<QWidget>("Check3"));
+    nameControls();
+}
+
+void MainWindow::nameControls()
+{
+    // What a screen reader says of a control whose caption is missing or says too little.
+    static const struct {
+        const char* control;
+        const char* name;
+        const char* description;
+    } kNames[] = {
+        {"Drive2", "Lecteur du répertoire des pages Web", ""},
+        {"Dir2", "Répertoire des pages Web", "Un clic choisit le dossier où l'album est écrit ; un double clic "
+                                             "ou Entrée l'ouvre."},
+        {"Drive1", "Lecteur du répertoire des photos", ""},
+        {"Dir1", "Répertoire des photos", "Un clic choisit le dossier des photos ; un double clic ou Entrée l'ouvre."},
+        {"File1", "Photos du répertoire", ""},
+        {"Text5", "Nombre de miniatures par cadre choix", "De 4 à 32."},
+        {"Text3", "Couleur de fond choisie", ""},
+        {"Option2(0)", "Fond gris", ""},
+        {"Option2(1)", "Fond rose", ""},
+        {"Option2(2)", "Fond vert clair", ""},
+        {"Option2(3)", "Fond cyan", ""},
+        {"Option2(6)", "Fond orange", ""},
+        {"Option2(7)", "Fond rouge", ""},
+        {"Option2(8)", "Fond jaune", ""},
+        {"Option2(9)", "Fond rose pâle", ""},
+        {"Option2(10)", "Fond blanc", ""},
+        {"Option2(4)", "Couleur personnalisée", "Espace, Entrée ou un clic ouvrent le mélangeur de couleur."},
+        {"Text4(0)", "Gris", ""},
+        {"Text4(1)", "Rose", ""},
+        {"Text4(2)", "Vert clair", ""},
+        {"Text4(3)", "Cyan", ""},
+        {"Text4(4)", "Orange", ""},
+        {"Text4(5)", "Rouge", ""},
+        {"Text4(6)", "Jaune", ""},
+        {"Text4(7)", "Rose pâle", ""},
+        {"Text4(8)", "Blanc", ""},
+        {"Picture1", "Image de fond back.gif", ""},
+        {"Text1", "Adresse du répertoire des originaux", ""},
+        {"Text2", "Adresse du répertoire des meilleures résolutions", ""},
+        {"Label6", "Répertoire Web", ""},
+        {"Label8", "Répertoire Photos", ""},
+        {"Label13", "Nombre de photos", ""},
+        {"Label1", "État", ""},
+        {"Shape2", "Avancement", ""},
+        {"Command6", "Ouvrir l'album", "Ouvre la page d'entrée de l'album dans le navigateur."},
+    };
+    for (const auto& entry : kNames) {
+        QWidget* widget = control<QWidget>(entry.control);
+        widget->setAccessibleName(QString::fromUtf8(entry.name));
+        if (*entry.description)
+            widget->setAccessibleDescription(QString::fromUtf8(entry.description));
     }
-    driveFolders_.visit(start);
-    for (const char* drive : {"Drive1", "Drive2"})
-        control<DriveList>(drive)->showDriveQuietly(driveFolders_.driveOf(start));
-    control<PhotoFileList>("File1")->setFolder(start);
 }
 
 void MainWindow::connectHandlers()
@@ -215,6 +260,21 @@ void MainWindow::connectHandlers()
     connect(control<QPushButton>("Command1"), &QPushButton::clicked, this, &MainWindow::command1Clicked);
     connect(control<QPushButton>("Command4"), &QPushButton::clicked, this, &MainWindow::command4Clicked);
     connect(control<QPushButton>("Command5"), &QPushButton::clicked, this, &MainWindow::command5Clicked);
+    connect(control<QPushButton>("Command6"), &QPushButton::clicked, this, &MainWindow::command6Clicked);
+    // Return picks an option; an arrow key moves the background choice without opening
+    // the colour chooser.
+    for (QAbstractButton* button : option2->buttons())
+        button->installEventFilter(this);
+    for (QButtonGroup* buttons : {option1, option3}) {
+        for (QAbstractButton* button : buttons->buttons())
+            button->installEventFilter(this);
+    }
+    // The background group's caption leads to its selected option.
+    control<QLabel>("Label7")->setBuddy(option2->checkedButton());
+    connect(option2, &QButtonGroup::buttonToggled, this, [this, option2] {
+        if (QAbstractButton* selected = option2->checkedButton())
+            control<QLabel>("Label7")->setBuddy(selected);
+    });
 }
 
 void MainWindow::keepTabOnSelectedOption(QButtonGroup* group)
@@ -234,46 +294,47 @@ void MainWindow::startUp()
     placeOnScreen();
 
     const QString programFolder = QString::fromStdString(options_.programFolder);
-    const QString systemText = systemFolderText(programFolder);
-    // A folder given on the command line (a file manager's "open with") takes the program
-    // folder's place; a photo given stands for its folder.
-    QString photoStart = systemText;
+    pictures_ = options_.picturesFolder.isEmpty() ? picturesFolder() : QDir::cleanPath(options_.picturesFolder);
+    // A folder given on the command line (a file manager's "open with") is the photo
+    // folder, a photo given stands for its folder; else the Pictures folder, else home.
+    // Never the program's own folder: it holds no photos of the person's.
+    QStringList photoStarts;
     QString problem;
     if (!options_.photoFolder.isEmpty()) {
         const QFileInfo given(options_.photoFolder);
         if (given.exists())
-            photoStart = QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath());
+            photoStarts.push_back(QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath()));
         else
             problem = QStringLiteral("le dossier « %1 » n'existe pas").arg(options_.photoFolder);
     }
+    photoStarts << pictures_ << QDir::homePath() << QStringLiteral("/");
     auto* dir1 = control<FolderList>("Dir1");
-    control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(photoStart));
-    if (!dir1->openFolder(photoStart) && photoStart != systemText) {
-        problem = control<QLabel>("Label1")->text();
-        photoStart = systemText;
-        control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(photoStart));
-        dir1->openFolder(photoStart);
+    const bool folderGiven = !options_.photoFolder.isEmpty() && problem.isEmpty();
+    for (qsizetype i = 0; i < photoStarts.size(); ++i) {
+        const QString& start = photoStarts[i];
+        // The Pictures folder may not exist yet: no message for that.
+        if (start == pictures_ && !QFileInfo(start).isDir())
+            continue;
+        if (dir1->openFolder(start))
+            break;
+        if (i == 0 && folderGiven)
+            problem = control<QLabel>("Label1")->text();
     }
-    const bool folderGiven = photoStart != systemText;
-    // Started inside the folder given, the list already shows it and no handler ran; the
-    // user asked for that folder all the same.
-    if (folderGiven && photoFolder_.isEmpty())
-        dir1Changed(dir1->folder());
-
-    // The album goes where Dir2 is open: the working folder, or the root when that cannot
-    // be read (then named explicitly, as the working folder is not where the list is).
-    const QString webShown = control<FolderList>("Dir2")->folder();
-    if (webShown != QDir::cleanPath(QDir::currentPath()))
-        webFolder_ = withTrailingSeparator(webShown);
-    control<PathLabel>("Label6")->setPath(webShown);
-    control<PathLabel>("Label8")->setPath(folderGiven ? photoFolder_ : systemText);
-
+    // Until the person chooses a web folder the album goes to a folder of its own.
+    webChosen_ = false;
+    followPhotoFolder();
     fragments_ = generator::buildPageFragments();
     programFolder_ = withTrailingSeparator(programFolder);
     backgroundColour_ = QString::fromLatin1(generator::kStartBackgroundColour);
 
     backgroundMode_ = generator::BackgroundMode::image;
-    control<QLabel>("Label1")->setText(problem.isEmpty() ? QStringLiteral("Faites vos choix !") : problem);
+    if (!problem.isEmpty())
+        showStatus(problem);
+    else if (folderGiven && control<PhotoFileList>("File1")->count() == 0)
+        showStatus(QStringLiteral("aucune photo (.jpg, .jpeg) dans « %1 » : choisissez le dossier des photos")
+                       .arg(dir1->folder()));
+    else
+        showStatus(QStringLiteral("Faites vos choix !"));
     imagesPerPhoto_ = 2;
 
     clockRate_ = options_.clockRate();
@@ -366,7 +427,10 @@ void MainWindow::option2Clicked(int index)
 {
     backgroundMode_ = generator::BackgroundMode::colour;
     if (index == kCustomColourOption) {
-        openColourChooser();
+        // An arrow key passing over the option chooses it; only Space, Return or a click
+        // open the chooser, which would take the focus from the group.
+        if (!arrowKey_)
+            openColourChooser();
         return;
     }
     if (index == kImageOption) {
@@ -420,24 +484,44 @@ void MainWindow::dir1Changed(const QString& folder)
     auto* file1 = control<PhotoFileList>("File1");
     file1->setFolder(folder);
     photoFolder_ = withTrailingSeparator(folder);
-    auto* command5 = control<QPushButton>("Command5");
-    if (file1->count() > 0) {
-        // A run in progress owns the start button until it ends.
-        if (!running_)
-            command5->setEnabled(true);
-    } else {
-        command5->setEnabled(false);
+    // A run in progress owns the start button until it ends.
+    if (!running_)
+        control<QPushButton>("Command5")->setEnabled(file1->count() > 0);
+    showPhotoCount();
+    if (file1->count() > 0)
         clearStatus();
-    }
-    clearStatus();
+    else
+        showStatus(QStringLiteral("aucune photo (.jpg, .jpeg) dans ce dossier : choisissez le dossier des photos"));
     control<PathLabel>("Label8")->setPath(photoFolder_);
     // Opening a folder on another file system moves the drive list with it.
     control<DriveList>("Drive1")->setDrive(driveFolders_.driveOf(folder));
+    followPhotoFolder();
+}
+
+void MainWindow::followPhotoFolder()
+{
+    if (webChosen_)
+        return;
+    const QString album = defaultAlbumFolder(pictures_, control<FolderList>("Dir1")->folder());
+    webFolder_ = withTrailingSeparator(album);
+    control<PathLabel>("Label6")->setPath(webFolder_);
+    // The web list shows where the album will go from, with nothing chosen in it: the
+    // highlight and the label never disagree.
+    QString shown = album;
+    while (!QFileInfo(shown).isDir() && shown != QLatin1String("/"))
+        shown = QFileInfo(shown).absolutePath();
+    auto* dir2 = control<FolderList>("Dir2");
+    if (!dir2->browseFolder(shown))
+        dir2->browseFolder(QStringLiteral("/"));
+    control<DriveList>("Drive2")->showDriveQuietly(driveFolders_.driveOf(dir2->shownFolder()));
 }
 
 void MainWindow::dir2Changed(const QString& folder)
 {
+    if (folder.isEmpty())
+        return;
     driveFolders_.visit(folder);
+    webChosen_ = true;
     webFolder_ = withTrailingSeparator(folder);
     clearStatus();
     control<PathLabel>("Label6")->setPath(webFolder_);
@@ -452,6 +536,34 @@ void MainWindow::photoFolderContentsChanged()
     auto* file1 = control<PhotoFileList>("File1");
     file1->setFolder(control<FolderList>("Dir1")->folder());
     control<QPushButton>("Command5")->setEnabled(file1->count() > 0);
+    showPhotoCount();
+}
+
+void MainWindow::showPhotoCount()
+{
+    control<QLabel>("Label13")->setText(photoCountText(control<PhotoFileList>("File1")->count()));
+}
+
+QString MainWindow::photoCountText(int photos)
+{
+    if (photos == 0)
+        return QStringLiteral("aucune photo");
+    return photos == 1 ? QStringLiteral("1 photo") : QStringLiteral("%1 photos").arg(photos);
+}
+
+QString MainWindow::timeLeftText(qint64 elapsedMs, int done, int total)
+{
+    if (done <= 0 || total <= done)
+        return {};
+    const double seconds = double(elapsedMs) / 1000.0 * (total - done) / done;
+    if (seconds < 60)
+        return QStringLiteral("moins d'une minute restante");
+    const long long minutes = qRound64(seconds / 60);
+    if (minutes < 2)
+        return QStringLiteral("environ 1 min restante");
+    if (minutes < 120)
+        return QStringLiteral("environ %1 min restantes").arg(minutes);
+    return QStringLiteral("environ %1 h restantes").arg(qRound64(seconds / 3600));
 }
 
 void MainWindow::file1DoubleClicked(QListWidgetItem* item)
@@ -470,7 +582,11 @@ void MainWindow::command1Clicked()
 void MainWindow::command4Clicked()
 {
     // Nothing is reported when no application can open the page.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(programFolder_ + QString::fromLatin1(generator::kHelpFile)));
+    const QUrl help = QUrl::fromLocalFile(programFolder_ + QString::fromLatin1(generator::kHelpFile));
+    if (options_.openUrl)
+        options_.openUrl(help);
+    else
+        QDesktopServices::openUrl(help);
 }
 
 bool MainWindow::stopRequested() const
@@ -478,11 +594,42 @@ bool MainWindow::stopRequested() const
     return stopRequested_ || generator::stopSignal() != 0;
 }
 
+bool MainWindow::webFolderMayBeUsed()
+{
+    const QString folder = QDir::cleanPath(webFolder_);
+    if (!holdsOtherFiles(folder))
+        return true;
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("Le dossier « %1 » contient déjà des fichiers qui ne sont pas un album.\n\n"
+                                   "L'album y ajouterait ses pages (index.html, page00.html…), ses dossiers "
+                                   "jpeg, mini et minia et l'image back.gif, mêlés à ces fichiers ; ceux qui "
+                                   "portent les mêmes noms seraient remplacés.\n\n"
+                                   "Écrire l'album dans ce dossier quand même ?")
+                        .arg(folder),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Écrire ici"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Non, choisir un autre dossier"));
+    box.setObjectName(QStringLiteral("webFolderQuestion"));
+    return box.exec() == QMessageBox::Yes;
+}
+
 void MainWindow::command5Clicked()
 {
     if (running_)
         return;
     generator::AlbumSettings settings = albumSettings();
+    if (!webFolderMayBeUsed()) {
+        showStatus(QStringLiteral("création annulée : choisissez un répertoire Web vide ou un album"));
+        return;
+    }
+    control<QPushButton>("Command6")->hide();
+    albumEntry_.clear();
+    runPhotos_ = static_cast<int>(settings.photoFiles.size());
+    runSettings_ = settings;
+    runStatus_.clear();
+    runClock_.invalidate();
+    timeLeft_.clear();
     running_ = true;
     runOver_ = false;
     stopRequested_ = false;
@@ -490,11 +637,23 @@ void MainWindow::command5Clicked()
     setup.standIn = options_.launcher;
     generator::makeAlbum(settings, *this, fragments_, setup);
     running_ = false;
+    timeLeft_.clear();
+    showPhotoCount();
     // A stop signal ended the run; now it ends the program.
     if (generator::stopSignal() != 0) {
         close();
         QCoreApplication::quit();
     }
+}
+
+void MainWindow::command6Clicked()
+{
+    if (albumEntry_.isEmpty())
+        return;
+    const QUrl page = QUrl::fromLocalFile(albumEntry_);
+    const bool opened = options_.openUrl ? options_.openUrl(page) : QDesktopServices::openUrl(page);
+    if (!opened)
+        showStatus(QStringLiteral("aucune application n'a pu ouvrir « %1 »").arg(albumEntry_));
 }
 
 void MainWindow::openColourChooser()
@@ -559,7 +718,7 @@ void MainWindow::copyLiveOptions(generator::AlbumSettings& settings) const
     settings.highResUrl = control<QLineEdit>("Text2")->text().toStdString();
 }
 
-std::string MainWindow::askTitle()
+std::optional<std::string> MainWindow::askTitle()
 {
     QInputDialog box(this);
     box.setObjectName(QStringLiteral("titleBox"));
@@ -567,21 +726,40 @@ std::string MainWindow::askTitle()
     box.setLabelText(QString::fromUtf8(generator::kTitlePrompt));
     box.setTextValue(QString::fromUtf8(generator::kTitlePreset));
     if (box.exec() != QDialog::Accepted)
-        return {};
+        return std::nullopt;
     return box.textValue().toStdString();
 }
 
 void MainWindow::setStatus(const std::string& text)
 {
-    control<QLabel>("Label1")->setText(QString::fromStdString(text));
+    runStatus_ = QString::fromStdString(text);
+    showStatus(runStatus_);
+}
+
+void MainWindow::showStatus(const QString& text, bool success)
+{
+    auto* label = control<QLabel>("Label1");
+    // During a run the time left comes first, where a long file name cannot push it out.
+    const bool withTimeLeft = running_ && !runOver_ && !timeLeft_.isEmpty() && !text.isEmpty();
+    label->setText(withTimeLeft ? timeLeft_ + QStringLiteral(" — ") + text : text);
+    // A long folder name may not fit the two lines of the status: the tooltip has it whole.
+    label->setToolTip(label->text());
+    QPalette palette = label->palette();
+    const QColor colour = success ? kSuccessText : kStatusText;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, colour);
+    label->setPalette(palette);
 }
 
 void MainWindow::setProgress(int launched, int total)
 {
     // The gauge follows finished pictures: a launch says little when the pool starts a
-    // job as soon as one ends.
+    // job as soon as one ends. The time left counts from the first launch, not from the
+    // title box.
     (void)launched;
     (void)total;
+    if (!runClock_.isValid())
+        runClock_.start();
 }
 
 void MainWindow::showGauge(int done, int total)
@@ -597,8 +775,13 @@ void MainWindow::showGauge(int done, int total)
 
 void MainWindow::setBusy(bool busy)
 {
-    for (const char* name : {"Command1", "Command5", "Dir1", "Text5"})
+    // Everything the run read at its start is held until it ends: the folders, the format
+    // group, the name case. The links, the sound and the background may change mid-run.
+    for (const char* name :
+         {"Command1", "Command5", "Dir1", "Dir2", "Drive1", "Drive2", "Frame1", "Text5", "Check3", "Check4"})
         control<QWidget>(name)->setEnabled(!busy);
+    if (!busy)
+        control<QPushButton>("Command5")->setEnabled(control<PhotoFileList>("File1")->count() > 0);
     auto* frame = control<FilledShape>("Shape1");
     auto* bar = control<FilledShape>("Shape2");
     if (busy)
@@ -638,6 +821,19 @@ void MainWindow::waitForEvents(std::span<const int> wakeFds, std::chrono::millis
 void MainWindow::setFinished(int finished, int total)
 {
     showGauge(finished, total);
+    // Pictures are counted as they end; every photo has as many, so the photos done are
+    // the whole share of them.
+    if (runPhotos_ <= 0 || total <= 0)
+        return;
+    const int done = int(qint64(finished) * runPhotos_ / total);
+    control<QLabel>("Label13")->setText(QStringLiteral("%1 / %2 photos").arg(done).arg(runPhotos_));
+    if (!runClock_.isValid())
+        runClock_.start();
+    // A few photos first, or the estimate says little.
+    constexpr int kPhotosBeforeEstimate = 3;
+    timeLeft_ = done >= kPhotosBeforeEstimate ? timeLeftText(runClock_.elapsed(), done, runPhotos_) : QString();
+    if (!runStatus_.isEmpty())
+        showStatus(runStatus_);
 }
 
 void MainWindow::runEnded(const generator::RunOutcome& outcome)
@@ -645,16 +841,23 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
     using Ending = generator::RunOutcome::Ending;
     // Its jobs have ended: closing while its message is shown stops nothing.
     runOver_ = true;
+    timeLeft_.clear();
+    const int failedPhotos = failedPhotoCount(outcome.problems, runSettings_);
+    const auto problems = static_cast<int>(outcome.problems.size());
+    if (outcome.ending == Ending::complete || outcome.ending == Ending::incomplete) {
+        albumEntry_ = fromNative(outcome.entryPage);
+        control<QPushButton>("Command6")->show();
+    }
     switch (outcome.ending) {
     case Ending::complete:
-        setStatus(completeStatus(outcome));
+        showStatus(QString::fromStdString(completeStatus(outcome)), true);
         return;
     case Ending::incomplete: {
-        const QString message = incompleteMessage(outcome);
-        setStatus(QStringLiteral("album incomplet : %1 problème(s) sur %2 images vérifiées")
-                      .arg(outcome.problems.size())
-                      .arg(outcome.checkedPictures)
-                      .toStdString());
+        const QString message = incompleteMessage(outcome, runPhotos_, failedPhotos);
+        showStatus(QStringLiteral("album incomplet : %1 sur %2 ; il est dans « %3 »")
+                       .arg(failureText(failedPhotos, problems))
+                       .arg(runPhotos_)
+                       .arg(QFileInfo(albumEntry_).absolutePath()));
         if (isVisible()) {
             QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
             // Every problem, for an album with more than the message names.
@@ -671,31 +874,87 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
             QMessageBox::warning(this, windowTitle(), control<QLabel>("Label1")->text());
         return;
     case Ending::stopped:
-        setStatus(generator::kRunStoppedStatus);
+        showStatus(QString::fromUtf8(generator::kRunStoppedStatus));
+        return;
+    case Ending::cancelled:
+        showStatus(QString::fromUtf8(generator::kRunCancelledStatus));
         return;
     }
 }
 
 std::string MainWindow::completeStatus(const generator::RunOutcome& outcome)
 {
-    const QString entry = QFileInfo(fromNative(outcome.entryPage)).fileName();
-    return QStringLiteral("album terminé : %1 images vérifiées ; ouvrez %2")
+    const QString folder = QFileInfo(fromNative(outcome.entryPage)).absolutePath();
+    return QStringLiteral("album terminé : %1 images vérifiées ; il est dans « %2 »")
         .arg(outcome.checkedPictures)
-        .arg(entry)
+        .arg(folder)
         .toStdString();
 }
 
-QString MainWindow::incompleteMessage(const generator::RunOutcome& outcome)
+QString MainWindow::failureText(int failedPhotos, int problems)
+{
+    if (failedPhotos == 0)
+        return problems == 1 ? QStringLiteral("1 problème") : QStringLiteral("%1 problèmes").arg(problems);
+    return failedPhotos == 1 ? QStringLiteral("1 photo en échec") : QStringLiteral("%1 photos en échec").arg(failedPhotos);
+}
+
+int MainWindow::failedPhotoCount(const std::vector<std::string>& problems, const generator::AlbumSettings& settings)
+{
+    // A name counts where it stands whole: after a separator, a blank, a quote or the start,
+    // and before the end, a blank, a quote or punctuation ("a.jpg" is not named by "ba.jpg").
+    const auto named = [&problems](const std::string& name) {
+        const auto bound = [](char c) { return c == '/' || c == ' ' || c == '"' || c == '\'' || c == '\t'; };
+        const auto closing = [&bound](char c) { return bound(c) || c == ':' || c == ',' || c == ';' || c == ')'; };
+        for (const std::string& line : problems) {
+            for (std::size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + 1)) {
+                const std::size_t end = at + name.size();
+                if ((at == 0 || bound(line[at - 1])) && (end == line.size() || closing(line[end])))
+                    return true;
+            }
+        }
+        return false;
+    };
+    int failed = 0;
+    for (const std::string& photo : settings.photoFiles) {
+        if (named(photo)
+            || named(generator::adjustedName(photo, settings.upperCaseName, settings.upperCaseExtension)))
+            ++failed;
+    }
+    return failed;
+}
+
+QString MainWindow::incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos)
 {
     const auto count = static_cast<qsizetype>(outcome.problems.size());
-    QString message = QStringLiteral("L'album est incomplet : %1 problème(s) sur %2 images vérifiées.\n")
-                          .arg(count)
-                          .arg(outcome.checkedPictures);
+    QString message = QStringLiteral("L'album est incomplet : %1 sur %2.\n")
+                          .arg(failureText(failedPhotos, static_cast<int>(count)))
+                          .arg(photos);
     for (qsizetype i = 0; i < std::min<qsizetype>(count, kProblemsNamed); ++i)
         message += QStringLiteral("\n") + QString::fromStdString(outcome.problems[std::size_t(i)]);
     if (count > kProblemsNamed)
         message += QStringLiteral("\n… et %1 autre(s).").arg(count - kProblemsNamed);
     return message;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        button->click();
+        return true;
+    }
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+    if (arrow && !arrowKey_) {
+        // The button moves the choice itself; the flag tells the handler how it came.
+        arrowKey_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        arrowKey_ = false;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -9,12 +9,15 @@
 #include "run_host.h"
 #include "run_machinery.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QButtonGroup;
@@ -37,8 +40,14 @@ struct MainWindowOptions {
     generator::ProcessLauncher* launcher = nullptr;
     // The mount points the drive lists offer; empty means the mounted file systems.
     QStringList drives;
-    // The photo folder to open at start (varnook DOSSIER); empty means the program's folder.
+    // The photo folder to open at start (varnook DOSSIER); empty means the Pictures folder,
+    // else the home folder.
     QString photoFolder;
+    // The person's Pictures folder; empty means as the desktop sets it (picturesFolder()).
+    QString picturesFolder;
+    // Opens a finished album's entry page and the help page; empty means the desktop's
+    // default opener.
+    std::function<bool(const QUrl&)> openUrl;
 };
 
 // The program's one window: every choice of a run, and the host the run reports to.
@@ -57,6 +66,9 @@ public:
     const QString& backgroundColour() const { return backgroundColour_; }
     const QString& photoFolder() const { return photoFolder_; }
     const QString& webFolder() const { return webFolder_; }
+    // True once the person chose the web folder; until then the album goes to a folder of
+    // its own under the Pictures folder (webFolder() names it).
+    bool webFolderChosen() const { return webChosen_; }
     const QString& programFolder() const { return programFolder_; }
     std::int32_t clockRate() const { return clockRate_; }
     const generator::PageFragments& fragments() const { return fragments_; }
@@ -68,7 +80,7 @@ public:
     ColourChooser* colourChooser() const { return chooser_; }
 
     // What a run needs from the window.
-    std::string askTitle() override;
+    std::optional<std::string> askTitle() override;
     void setStatus(const std::string& text) override;
     void setProgress(int launched, int total) override;
     void setBusy(bool busy) override;
@@ -81,12 +93,24 @@ public:
     // The user's answer to the close question, or a stop signal (SIGINT, SIGTERM, SIGHUP).
     bool stopRequested() const override;
 
-    // The status of a complete album, and the message naming an incomplete one's problems.
+    // The status of a complete album, and the message naming an incomplete one's problems
+    // (one line per photo that failed).
     static std::string completeStatus(const generator::RunOutcome& outcome);
-    static QString incompleteMessage(const generator::RunOutcome& outcome);
+    static QString incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos);
+    // How many of the run's photos the problems name: a photo by its own name or by its
+    // pictures' (adjusted) name, as a whole path component. Problems naming no photo (the
+    // background picture) do not count.
+    static int failedPhotoCount(const std::vector<std::string>& problems, const generator::AlbumSettings& settings);
+    // "1 photo en échec", "3 photos en échec", or the problems counted when none names a photo.
+    static QString failureText(int failedPhotos, int problems);
+    // "aucune photo", "1 photo", "18 photos".
+    static QString photoCountText(int photos);
+    // What is left of a run, from the time its done photos took: "environ 2 min restantes".
+    static QString timeLeftText(qint64 elapsedMs, int done, int total);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -98,6 +122,10 @@ private:
     bool checked(const QString& name) const;
     bool checked(const char* name) const { return checked(QString::fromLatin1(name)); }
     void clearStatus();
+    void showStatus(const QString& text, bool success = false);
+    void showPhotoCount();
+    void followPhotoFolder();
+    void nameControls();
 
     void createControls();
     void connectHandlers();
@@ -122,6 +150,8 @@ private:
     void command1Clicked();
     void command4Clicked();
     void command5Clicked();
+    void command6Clicked();
+    bool webFolderMayBeUsed();
 
     void openColourChooser();
     void colourMixed(const QColor& colour, const QString& text);
@@ -143,6 +173,16 @@ private:
     QString programFolder_;
     std::int32_t clockRate_ = 0;
     generator::PageFragments fragments_;
+
+    QString pictures_;
+    bool webChosen_ = false;
+    QString albumEntry_;    // the page the open button opens
+    int runPhotos_ = 0;     // photos of the run under way
+    generator::AlbumSettings runSettings_; // what the run under way started with
+    QElapsedTimer runClock_; // from the run's first launch
+    QString runStatus_;     // the run's own status, which the time left precedes
+    QString timeLeft_;
+    bool arrowKey_ = false; // an arrow key is moving the background choice
 
     bool shownOnce_ = false;
     bool running_ = false;

@@ -9,29 +9,30 @@ namespace {
 using K = ControlKind;
 
 constexpr int kBlue = 0x0000FF;
-constexpr int kRed = 0xFF0000;
+// Dark enough for 4.5:1 on the grey face, whatever the desktop's theme.
+constexpr int kRed = 0x9C0000;
 constexpr int kBlack = 0x000000;
 
 // Rows in keyboard order. For a rectangle the text colour is its border.
 constexpr ControlRow kRows[] = {
-    {"Label5", K::label, 8, 8, 225, 17, "1- Choix du répertoire des pages Web", kNormal, kBlue},
+    {"Label5", K::label, 8, 8, 225, 17, "1- Choix du répertoire des pages &Web", kNormal, kBlue},
     {"Drive2", K::driveList, 16, 32, 209, 21},
     {"Dir2", K::folderList, 16, 64, 209, 186},
-    {"Label4", K::label, 248, 8, 193, 17, "2- choix du répertoire des photos", kNormal, kBlue},
+    {"Label4", K::label, 248, 8, 193, 17, "2- choix du répertoire des &photos", kNormal, kBlue},
     {"Drive1", K::driveList, 256, 32, 209, 21},
     {"Dir1", K::folderList, 256, 64, 209, 186},
     {"File1", K::fileList, 776, 408, 105, 84, "", kHidden},
-    {"Frame1", K::frame, 480, 8, 217, 169, "3 - choix du format", kNormal, kBlue},
+    {"Frame1", K::frame, 480, 8, 217, 169, "3 - choix du &format", kNormal, kBlue},
     {"Option1(0)", K::optionButton, 504, 24, 185, 33, "Avec cadres (index.html)", kChecked, kBlack, kDefaultColour, "Frame1"},
     {"Option1(1)", K::optionButton, 504, 48, 185, 25, "Sans cadre (page00.html)", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Option1(2)", K::optionButton, 504, 72, 121, 17, "Les deux", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Check7", K::checkBox, 504, 88, 145, 49, "Toutes les miniatures dans un seul cadre de choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Label12", K::label, 488, 144, 129, 25, "Nombre de miniatures par cadre choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Text5", K::textBox, 632, 144, 41, 25, "16", kNormal, kBlack, kDefaultColour, "Frame1"},
-    {"Command5", K::pushButton, 16, 264, 209, 33, "Lancer la réalisation  des pages", kDisabled},
+    {"Command5", K::pushButton, 16, 264, 209, 33, "&Lancer la réalisation  des pages", kDisabled},
     {"Command1", K::pushButton, 256, 264, 97, 33, "&Quitter"},
-    {"Command4", K::pushButton, 376, 264, 89, 33, "Aide"},
-    {"Label7", K::label, 512, 184, 137, 17, "4- Choix arrière plan", kNormal, kBlue},
+    {"Command4", K::pushButton, 376, 264, 89, 33, "&Aide"},
+    {"Label7", K::label, 512, 184, 137, 17, "4- Choix a&rrière plan", kNormal, kBlue},
     {"Text3", K::textBox, 520, 200, 137, 19, "", kReadOnly, kBlack, 0xFFFFFF},
     {"Option2(0)", K::optionButton, 520, 224, 17, 25},
     {"Text4(0)", K::textBox, 544, 224, 25, 19, "", kReadOnly, 0x404040, 0xC0C0C0},
@@ -56,7 +57,7 @@ constexpr ControlRow kRows[] = {
     {"Picture1", K::pictureBox, 632, 464, 41, 33},
     {"Shape1", K::rectangle, 680, 232, 17, 184, "", kHidden, 0x808080, 0xE0E0E0},
     {"Shape2", K::rectangle, 680, 232, 17, 1, "", kHidden, kDefaultColour, 0x00FF00},
-    {"Label11", K::label, 8, 304, 273, 17, "5- autres paramètres", kNormal, kBlue},
+    {"Label11", K::label, 8, 304, 273, 17, "5- au&tres paramètres", kNormal, kBlue},
     {"Check3", K::checkBox, 16, 320, 337, 17, "nom du fichier jpeg en majuscule", kChecked},
     {"Check4", K::checkBox, 16, 336, 337, 17, "extension du fichier jpeg en majuscule", kChecked},
     {"Check5", K::checkBox, 16, 360, 369, 17, "inclure un lien pour le téléchargement de l'original"},
@@ -67,14 +68,18 @@ constexpr ControlRow kRows[] = {
     {"Text2", K::textBox, 128, 424, 361, 19, generator::kExampleHighResUrl, kDisabled},
     {"Check1", K::checkBox, 16, 456, 297, 17, "Inclure un retour vers une page index.html"},
     {"Check2", K::checkBox, 16, 472, 329, 17, "Inclure les liens internet  de l'auteur du logiciel", kChecked},
-    {"Frame2", K::frame, 360, 296, 137, 81, "son"},
+    {"Frame2", K::frame, 360, 296, 137, 81, "&son"},
     {"Option3(0)", K::optionButton, 376, 312, 97, 25, "son.wav", kNormal, kBlack, kDefaultColour, "Frame2"},
     {"Option3(1)", K::optionButton, 376, 328, 97, 25, "son.mp3", kNormal, kBlack, kDefaultColour, "Frame2"},
     {"Option3(2)", K::optionButton, 376, 352, 81, 17, "aucun", kChecked, kBlack, kDefaultColour, "Frame2"},
     {"Label9", K::label, 8, 504, 113, 17, "Répertoire Web"},
     {"Label6", K::pathLabel, 128, 504, 545, 17, "", kNormal, kBlack, kFaceColour},
     {"Label10", K::label, 8, 536, 113, 17, "Répertoire Photos"},
-    {"Label8", K::pathLabel, 128, 536, 545, 17, "", kNormal, kBlack, kFaceColour},
+    {"Label8", K::pathLabel, 128, 536, 449, 17, "", kNormal, kBlack, kFaceColour},
+    // How many photos go in; during a run, how many are done.
+    {"Label13", K::label, 584, 536, 121, 17, "", kNormal, kBlack},
+    // Shown once an album is made.
+    {"Command6", K::pushButton, 8, 558, 153, 27, "&Ouvrir l'album", kHidden},
     {"Label1", K::label, 168, 560, 457, 25, "", kNormal, kRed},
 };
 

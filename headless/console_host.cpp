@@ -2,6 +2,7 @@
 
 #include "generation_run.h"
 #include "program_names.h"
+#include "generation_run.h"
 #include "run_machinery.h"
 #include "web_folder_lock.h"
 
@@ -128,6 +129,9 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
         printError(waitingForFolder_
                        ? "réalisation interrompue pendant l'attente de l'autre album : rien n'a été écrit"
                        : "réalisation interrompue : les réductions en cours ont été arrêtées");
+        break;
+    case Ending::cancelled: // the console never cancels its title
+        printError(generator::kRunCancelledStatus);
         break;
     }
     exitStatus_ = 1;

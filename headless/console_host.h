@@ -16,7 +16,7 @@ class ConsoleHost final : public generator::RunHost {
 public:
     ConsoleHost(std::string title, std::FILE* out, bool terminal);
 
-    std::string askTitle() override { return title_; }
+    std::optional<std::string> askTitle() override { return title_; }
     void setStatus(const std::string& text) override;
     void setProgress(int launched, int total) override;
     void setFinished(int finished, int total) override;

@@ -83,7 +83,7 @@ public:
         settings.webFolder = web;
         settings.programFolder = program;
         host.title = "mes vacances 2001";
-        settings.albumTitle = host.title; // what a run takes from the title box
+        settings.albumTitle = *host.title; // what a run takes from the title box
     }
 
     // Photos P01.jpg, P02.jpg... of a few bytes each.

@@ -118,10 +118,13 @@ TEST(JobCounters, EachLaunchIsShownOnTheGauge)
 TEST(PhotoList, JpegFilesInPhotoOrder)
 {
     fixtures::TempDir dir;
-    for (const char* name : {"b.JPG", "A.jpg", "a.jpg", "Été.jpg", "c.Jpg", ".cachée.jpg", "notes.txt", "x.jpeg", "z.jpg.bak"})
+    for (const char* name : {"b.JPG", "A.jpg", "a.jpg", "Été.jpg", "c.Jpg", ".cachée.jpg", "notes.txt", "x.jpeg",
+                             "X.JPEG", "w.JpEg", "z.jpg.bak", "y.jpe", "v.jpegs", ".cachée.jpeg"})
         std::ofstream(dir.file(name)) << "x";
     std::filesystem::create_directory(dir.file("dossier.jpg"));
-    EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"a.jpg", "A.jpg", "b.JPG", "c.Jpg", "Été.jpg"}));
+    std::filesystem::create_directory(dir.file("dossier.jpeg"));
+    EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"a.jpg", "A.jpg", "b.JPG", "c.Jpg", "Été.jpg",
+                                                                     "w.JpEg", "x.jpeg", "X.JPEG"}));
     EXPECT_THROW(listPhotoFiles(dir.file("absent")), GenerationError);
 }
 

@@ -197,6 +197,18 @@ TEST_F(HeadlessRun, JpegThatTheResizerCannotReadIsListedAndExitsWithOne)
     EXPECT_TRUE(contains(result.out, "patientez encore tant que des taches  \"brunsk\" sont actives \n")) << result.out;
 }
 
+// A folder of phone photos named .jpeg: every one goes in, under its own extension.
+TEST_F(HeadlessRun, JpegExtensionInAnyCaseCounts)
+{
+    addPhoto("plage.jpeg");
+    addPhoto("Vue.JPEG");
+    const fixtures::ProcessResult result = varnook({"--photos", photos, "--web", web, "--format", "noframes"});
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_TRUE(contains(result.out, "album terminé : 5 images vérifiées")) << result.out; // and back.gif
+    for (const char* picture : {"/jpeg/PLAGE.JPEG", "/mini/PLAGE.JPEG", "/jpeg/VUE.JPEG", "/mini/VUE.JPEG"})
+        EXPECT_GT(fs::file_size(web + picture), 0u) << picture;
+}
+
 TEST_F(HeadlessRun, PhotosEqualButForCaseEndTheRunWithOneWritingNothing)
 {
     addPhoto("B.jpg");

@@ -4,6 +4,7 @@
 #include "run_host.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,7 @@ namespace testing_host {
 // Every call is also appended to events, in order, for tests of the run's sequence.
 class RecordingHost : public generator::RunHost {
 public:
-    std::string title;
+    std::optional<std::string> title = std::string(); // nothing: the person cancels
     std::vector<std::string> statuses;
     std::vector<std::pair<int, int>> progress;
     std::vector<bool> busy;
@@ -29,7 +30,7 @@ public:
     // Runs before each event is recorded (a test can note files written since the last).
     std::function<void()> beforeEvent;
 
-    std::string askTitle() override
+    std::optional<std::string> askTitle() override
     {
         record("title");
         return title;

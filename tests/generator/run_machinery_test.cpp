@@ -192,6 +192,28 @@ TEST(RunMachinery, PhotoThatGoesOrTurnsIntoSomethingElseCostsThatPhotoOnly)
     }
 }
 
+// Annuler or Escape in the title box: an empty title is a title, a cancel ends the run
+// before its web folder is even made.
+TEST(RunMachinery, CancelledTitleWritesNothing)
+{
+    for (const bool cancel : {true, false}) {
+        album_testing::Album album;
+        album.addNumberedPhotos(2);
+        album.settings.webFolder = album.web + "nouvel album/";
+        album.host.title = cancel ? std::nullopt : std::optional<std::string>("");
+        RunSetup setup;
+        setup.standIn = &album.launcher;
+        const RunOutcome outcome = makeAlbum(album.settings, album.host, album.fragments, setup);
+        EXPECT_EQ(outcome.ending == RunOutcome::Ending::cancelled, cancel);
+        EXPECT_EQ(fs::exists(album.settings.webFolder), !cancel);
+        EXPECT_EQ(album.launcher.launches.empty(), cancel);
+        EXPECT_EQ(album.host.busy.back(), false);
+        if (cancel) {
+            EXPECT_EQ(album.host.statuses.back(), kRunCancelledStatus);
+        }
+    }
+}
+
 // Each failed photo is one line, in the order of the photos, with brunsk's reason when it
 // gives one (its lines "brunsk: ..." on its error output), else what the run saw.
 TEST(RunMachinery, EachFailedPhotoIsOneLineSayingWhy)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTest>
 
@@ -50,7 +51,9 @@ private slots:
     void colourTexts();
     void committedInputs_data();
     void committedInputs();
-    void draggedThumbChangesNothingUntilReleased();
+    void draggedThumbChangesTheColourLive();
+    void typedValues_data();
+    void typedValues();
     void keyboardOrder();
     void barsShowFocus();
 
@@ -87,7 +90,7 @@ void ColourChooserTest::cleanup()
 void ColourChooserTest::startState()
 {
     gui::ColourChooser* chooser = window_->colourChooser();
-    QCOMPARE(chooser->size(), QSize(254, 217));
+    QCOMPARE(chooser->size(), QSize(292, 217));
     QCOMPARE(chooser->palette().color(QPalette::Window), QColor(0xC0C0C0));
     QCOMPARE(chooser->font(), window_->font());
     for (const char* name : {"HScrollr", "HScrollv", "HScrollb"}) {
@@ -101,14 +104,17 @@ void ColourChooserTest::startState()
     }
     for (const char* name : {"Rouge", "Label1", "Label2"})
         QCOMPARE(textColourOf(control(chooser, QString::fromLatin1(name))), QColor(0x0000FF));
-    QCOMPARE(chooserText("Rouge"), QStringLiteral("Rouge"));
-    QCOMPARE(chooserText("Label1"), QStringLiteral("Vert"));
-    QCOMPARE(chooserText("Label2"), QStringLiteral("Bleu"));
+    QCOMPARE(chooserText("Rouge"), QStringLiteral("&Rouge"));
+    QCOMPARE(chooserText("Label1"), QStringLiteral("&Vert"));
+    QCOMPARE(chooserText("Label2"), QStringLiteral("&Bleu"));
+    for (const char* name : {"Spinr", "Spinv", "Spinb"})
+        QCOMPARE(control<QSpinBox>(chooser, QString::fromLatin1(name))->value(), 255);
+    QCOMPARE(control<QLineEdit>(chooser, QStringLiteral("Text2"))->text(), QStringLiteral("FFFFFF"));
     QCOMPARE(chooserText("Label3"), QStringLiteral("Label3"));
     auto* preview = control<QLineEdit>(chooser, QStringLiteral("Text1"));
     QCOMPARE(preview->text(), QStringLiteral(" "));
     QCOMPARE(fillOf(preview), QLineEdit().palette().color(QPalette::Base));
-    QCOMPARE(control<QAbstractButton>(chooser, QStringLiteral("fin"))->text(), QStringLiteral("Fin choix couleur"));
+    QCOMPARE(control<QAbstractButton>(chooser, QStringLiteral("fin"))->text(), QStringLiteral("&Fin choix couleur"));
     // Nothing is computed at opening.
     QCOMPARE(window_->backgroundColour(), QStringLiteral("FFFFFF"));
 }
@@ -186,22 +192,55 @@ void ColourChooserTest::committedInputs()
     QCOMPARE(text3(), QColor(255, value, 255));
 }
 
-void ColourChooserTest::draggedThumbChangesNothingUntilReleased()
+// The colour follows the thumb while it is dragged, and each component shows its value.
+void ColourChooserTest::draggedThumbChangesTheColourLive()
 {
     QScrollBar* blue = bar("HScrollb");
     const QPoint thumb = pointOf(blue, QStyle::SC_ScrollBarSlider);
     QTest::mousePress(blue, Qt::LeftButton, {}, thumb);
     QTest::mouseMove(blue, thumb - QPoint(40, 0));
     QVERIFY(blue->isSliderDown());
-    QVERIFY(blue->sliderPosition() < 255);
-    QCOMPARE(blue->value(), 255);
-    QCOMPARE(window_->backgroundColour(), QStringLiteral("FFFFFF"));
-    QCOMPARE(chooserText("Label3"), QStringLiteral("Label3"));
-
+    const int dragged = blue->value();
+    QVERIFY(dragged < 255);
+    QCOMPARE(window_->backgroundColour(), gui::ColourChooser::colourText(255, 255, dragged));
+    QCOMPARE(text3(), QColor(255, 255, dragged));
+    QCOMPARE(control<QSpinBox>(window_->colourChooser(), QStringLiteral("Spinb"))->value(), dragged);
+    QCOMPARE(control<QLineEdit>(window_->colourChooser(), QStringLiteral("Text2"))->text(),
+             gui::ColourChooser::colourText(255, 255, dragged));
     QTest::mouseRelease(blue, Qt::LeftButton, {}, thumb - QPoint(40, 0));
-    const int released = blue->value();
-    QVERIFY(released < 255);
-    QCOMPARE(window_->backgroundColour(), gui::ColourChooser::colourText(255, 255, released));
+    QCOMPARE(blue->value(), dragged);
+}
+
+void ColourChooserTest::typedValues_data()
+{
+    QTest::addColumn<QString>("field"); // a component's box, or the hex code
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("red's value") << "Spinr" << "12" << QColor(12, 255, 255);
+    QTest::newRow("blue's value") << "Spinb" << "200" << QColor(255, 255, 200);
+    QTest::newRow("hex code") << "Text2" << "0a80Ff" << QColor(0x0A, 0x80, 0xFF);
+    QTest::newRow("hex code unfinished: nothing yet") << "Text2" << "0A8" << QColor(255, 255, 255);
+    QTest::newRow("not hex: refused") << "Text2" << "zz" << QColor(255, 255, 255);
+}
+
+void ColourChooserTest::typedValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QColor, colour);
+    gui::ColourChooser* chooser = window_->colourChooser();
+    QWidget* box = control(chooser, field);
+    auto* edit = qobject_cast<QLineEdit*>(box);
+    if (!edit)
+        edit = box->findChild<QLineEdit*>();
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    if (field != QLatin1String("Text2"))
+        QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(text3(), colour);
+    QCOMPARE(bar("HScrollr")->value(), colour.red());
+    QCOMPARE(bar("HScrollv")->value(), colour.green());
+    QCOMPARE(bar("HScrollb")->value(), colour.blue());
 }
 
 void ColourChooserTest::keyboardOrder()
@@ -210,7 +249,7 @@ void ColourChooserTest::keyboardOrder()
     chooser->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(chooser));
     QCOMPARE(chooser->focusWidget(), bar("HScrollr"));
-    const char* order[] = {"HScrollv", "HScrollb", "Text1", "fin", "HScrollr"};
+    const char* order[] = {"Spinr", "HScrollv", "Spinv", "HScrollb", "Spinb", "Text1", "Text2", "fin", "HScrollr"};
     for (const char* next : order) {
         QTest::keyClick(chooser->focusWidget(), Qt::Key_Tab);
         QCOMPARE(chooser->focusWidget()->objectName(), QString::fromLatin1(next));

@@ -13,6 +13,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -91,8 +92,8 @@ private slots:
     void startUpState_data();
     void startUpState();
     void startUpWindow();
-    void startUpWithPhotosInProgramFolder_data();
-    void startUpWithPhotosInProgramFolder();
+    void startUpNeverOnTheProgramFolder_data();
+    void startUpNeverOnTheProgramFolder();
 
     void checkBoxes_data();
     void checkBoxes();
@@ -107,7 +108,8 @@ private slots:
 
     void photoFolders();
     void webFolder();
-    void foldersOpenByDoubleClickOrEnter();
+    void foldersChosenByAClick_data();
+    void foldersChosenByAClick();
     void unreadableFolderLeavesTheLists();
     void driveOfAFolder_data();
     void driveOfAFolder();
@@ -175,24 +177,25 @@ void MainWindowTest::startUpState_data()
     QTest::addColumn<QVariant>("expected");
 
     const QString bin = q(builtProgramFolder());
-    const QString binText = bin.chopped(1);
-    const QString work = q(fs::canonical(workDir_->path()).string());
-    const QColor blue(0x0000FF), red(0xFF0000), black(Qt::black), grey(0xC0C0C0);
+    // No photo folder given: the Pictures folder; the album goes to a folder of its own.
+    const QString pictures = q(fs::canonical(testPicturesFolder()).string());
+    const QString album = pictures + QStringLiteral("/Albums/") + QFileInfo(pictures).fileName() + QLatin1Char('/');
+    const QColor blue(0x0000FF), red(0x9C0000), black(Qt::black), grey(0xC0C0C0), face(0xD4D0C8);
     auto row = [](const char* name, const char* aspect, const QVariant& value) {
         QTest::addRow("%s %s", name, aspect) << QString::fromLatin1(name) << QString::fromLatin1(aspect) << value;
     };
 
-    row("Label5", "text", QStringLiteral("1- Choix du répertoire des pages Web"));
+    row("Label5", "text", QStringLiteral("1- Choix du répertoire des pages &Web"));
     row("Label5", "colour", blue);
     row("Drive2", "text", QStringLiteral("/"));
-    row("Dir2", "text", work);
-    row("Label4", "text", QStringLiteral("2- choix du répertoire des photos"));
+    row("Dir2", "text", QString()); // nothing chosen yet
+    row("Label4", "text", QStringLiteral("2- choix du répertoire des &photos"));
     row("Label4", "colour", blue);
     row("Drive1", "text", QStringLiteral("/"));
-    row("Dir1", "text", binText);
+    row("Dir1", "text", pictures);
     row("File1", "shown", false);
     row("File1", "count", 0);
-    row("Frame1", "text", QStringLiteral("3 - choix du format"));
+    row("Frame1", "text", QStringLiteral("3 - choix du &format"));
     row("Frame1", "colour", blue);
     row("Option1(0)", "text", QStringLiteral("Avec cadres (index.html)"));
     row("Option1(0)", "checked", true);
@@ -208,13 +211,15 @@ void MainWindowTest::startUpState_data()
     row("Label12", "enabled", true);
     row("Text5", "text", QStringLiteral("16"));
     row("Text5", "enabled", true);
-    row("Command5", "text", QStringLiteral("Lancer la réalisation  des pages"));
+    row("Command5", "text", QStringLiteral("&Lancer la réalisation  des pages"));
     row("Command5", "enabled", false);
     row("Command1", "text", QStringLiteral("&Quitter"));
     row("Command1", "enabled", true);
-    row("Command4", "text", QStringLiteral("Aide"));
+    row("Command4", "text", QStringLiteral("&Aide"));
+    row("Command6", "text", QStringLiteral("&Ouvrir l'album"));
+    row("Command6", "shown", false);
     row("Command4", "enabled", true);
-    row("Label7", "text", QStringLiteral("4- Choix arrière plan"));
+    row("Label7", "text", QStringLiteral("4- Choix a&rrière plan"));
     row("Label7", "colour", blue);
     row("Text3", "text", QString());
     row("Text3", "fill", QColor(0xFFFFFF));
@@ -242,7 +247,7 @@ void MainWindowTest::startUpState_data()
     row("Shape1", "fill", QColor(0xE0E0E0));
     row("Shape2", "shown", false);
     row("Shape2", "fill", QColor(0x00FF00));
-    row("Label11", "text", QStringLiteral("5- autres paramètres"));
+    row("Label11", "text", QStringLiteral("5- au&tres paramètres"));
     row("Label11", "colour", blue);
     row("Check3", "text", QStringLiteral("nom du fichier jpeg en majuscule"));
     row("Check3", "checked", true);
@@ -262,7 +267,7 @@ void MainWindowTest::startUpState_data()
     row("Check1", "checked", false);
     row("Check2", "text", QStringLiteral("Inclure les liens internet  de l'auteur du logiciel"));
     row("Check2", "checked", true);
-    row("Frame2", "text", QStringLiteral("son"));
+    row("Frame2", "text", QStringLiteral("&son"));
     row("Frame2", "colour", black);
     row("Option3(0)", "text", QStringLiteral("son.wav"));
     row("Option3(0)", "checked", false);
@@ -273,13 +278,13 @@ void MainWindowTest::startUpState_data()
     row("Label9", "text", QStringLiteral("Répertoire Web"));
     row("Label9", "colour", black);
     row("Label9", "fill", grey);
-    // Where the album goes: the working folder Dir2 opens on, no separator added at start-up.
-    row("Label6", "text", work);
-    row("Label6", "fill", QApplication::palette().color(QPalette::Button));
+    // Where the album goes.
+    row("Label6", "text", album);
+    row("Label6", "fill", face);
     row("Label10", "text", QStringLiteral("Répertoire Photos"));
-    // The program folder as the system gives it.
-    row("Label8", "text", binText);
-    row("Label8", "fill", QApplication::palette().color(QPalette::Button));
+    row("Label8", "text", pictures + QLatin1Char('/'));
+    row("Label8", "fill", face);
+    row("Label13", "text", QStringLiteral("aucune photo"));
     row("Label1", "text", QStringLiteral("Faites vos choix !"));
     row("Label1", "colour", red);
 
@@ -287,8 +292,8 @@ void MainWindowTest::startUpState_data()
     row("window", "imagesPerPhoto", 2);
     row("window", "backgroundMode", QStringLiteral("image"));
     row("window", "backgroundColour", QStringLiteral("FFFFFF"));
-    row("window", "photoFolder", bin);
-    row("window", "webFolder", QString());
+    row("window", "photoFolder", pictures + QLatin1Char('/'));
+    row("window", "webFolder", album);
     row("window", "programFolder", bin);
     row("window", "clockRate", std::numeric_limits<std::int32_t>::max());
     row("window", "TitleFrameHead", q(generator::titleFrameHead(generator::SoundChoice::none)));
@@ -369,32 +374,45 @@ void MainWindowTest::startUpWindow()
                                  screen.y() + (screen.height() - outer.height()) / 2));
 }
 
-void MainWindowTest::startUpWithPhotosInProgramFolder_data()
+void MainWindowTest::startUpNeverOnTheProgramFolder_data()
 {
-    QTest::addColumn<bool>("startedInProgramFolder");
-    QTest::newRow("started elsewhere") << false;
-    // The photo list already shows the folder: no handler runs, so nothing is chosen yet.
-    QTest::newRow("started in the program folder") << true;
+    QTest::addColumn<bool>("picturesThere");
+    QTest::newRow("the Pictures folder") << true;
+    QTest::newRow("no Pictures folder: home") << false;
 }
 
-void MainWindowTest::startUpWithPhotosInProgramFolder()
+// Started from the menu with no folder, the photo list opens on the person's Pictures
+// folder, else the home folder; never on the program's own folder, even when photos lie
+// there and the program was started in it.
+void MainWindowTest::startUpNeverOnTheProgramFolder()
 {
-    QFETCH(bool, startedInProgramFolder);
+    QFETCH(bool, picturesThere);
     fixtures::TempDir programDir;
+    fixtures::TempDir home;
     addPhoto(programDir.path(), "vue.jpg");
-    std::unique_ptr<WorkingFolder> working;
-    if (startedInProgramFolder)
-        working = std::make_unique<WorkingFolder>(programDir.path());
+    const std::string pictures = home.file("Images");
+    if (picturesThere) {
+        fs::create_directory(pictures);
+        addPhoto(pictures, "chat.jpeg");
+    }
+    WorkingFolder working(programDir.path());
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path()));
 
     gui::MainWindowOptions options = testOptions();
     options.programFolder = programDir.path() + "/";
+    options.picturesFolder = q(pictures);
     gui::MainWindow w(options);
-    const QString folder = q(fs::canonical(programDir.path()).string());
+    qputenv("HOME", oldHome);
+    const QString folder = q(fs::canonical(picturesThere ? pictures : home.path()).string());
     QCOMPARE(control<gui::FolderList>(&w, QStringLiteral("Dir1"))->folder(), folder);
+    QCOMPARE(w.photoFolder(), folder + QLatin1Char('/'));
     QCOMPARE(control<QLabel>(&w, QStringLiteral("Label1"))->text(), QStringLiteral("Faites vos choix !"));
-    QCOMPARE(control<QLabel>(&w, QStringLiteral("Label8"))->text(), q(programDir.path()));
-    QCOMPARE(control<QPushButton>(&w, QStringLiteral("Command5"))->isEnabled(), !startedInProgramFolder);
-    QCOMPARE(w.photoFolder(), startedInProgramFolder ? QString() : folder + QLatin1Char('/'));
+    QCOMPARE(control<QPushButton>(&w, QStringLiteral("Command5"))->isEnabled(), picturesThere);
+    QCOMPARE(control<QLabel>(&w, QStringLiteral("Label13"))->text(),
+             picturesThere ? QStringLiteral("1 photo") : QStringLiteral("aucune photo"));
+    // The Pictures folder is not made for a window that only looked.
+    QCOMPARE(fs::exists(pictures), picturesThere);
 }
 
 void MainWindowTest::checkBoxes_data()
@@ -638,11 +656,13 @@ void MainWindowTest::photoFolders()
     QCOMPARE(find<QLabel>("Label8")->text(), q(one) + "/");
     QCOMPARE(window_->photoFolder(), q(one) + "/");
     QCOMPARE(find<QListWidget>("File1")->count(), 1);
+    QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("1 photo"));
 
     window_->setStatus("avant");
     openPhotoFolder(empty);
     QVERIFY(!command5->isEnabled());
-    QCOMPARE(status(), QString());
+    QCOMPARE(status(), QStringLiteral("aucune photo (.jpg, .jpeg) dans ce dossier : choisissez le dossier des photos"));
+    QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("aucune photo"));
     QCOMPARE(find<QLabel>("Label8")->text(), q(empty) + "/");
     QCOMPARE(window_->albumSettings().photoFiles, std::vector<std::string>{});
 
@@ -662,42 +682,62 @@ void MainWindowTest::webFolder()
     QCOMPARE(status(), QString());
     QCOMPARE(q(window_->albumSettings().webFolder), q(web.path()) + "/");
     // The photo side is left alone.
-    QCOMPARE(find<QLabel>("Label8")->text(), q(builtProgramFolder()).chopped(1));
+    QCOMPARE(find<QLabel>("Label8")->text(), q(fs::canonical(testPicturesFolder()).string()) + "/");
 
     find<gui::FolderList>("Dir2")->openFolder(QStringLiteral("/"));
     QCOMPARE(find<QLabel>("Label6")->text(), QStringLiteral("/"));
 }
 
-void MainWindowTest::foldersOpenByDoubleClickOrEnter()
+// As in a file dialog: a click or an arrow key chooses the highlighted folder, a double
+// click or Enter also shows its sub-folders. The highlight and the label always agree.
+void MainWindowTest::foldersChosenByAClick()
 {
+    QFETCH(QString, list);
+    const bool photos = list == QLatin1String("Dir1");
     fixtures::TempDir root;
     const std::string album = root.file("Photos d'été");
-    fs::create_directory(album);
+    fs::create_directories(album + "/sous");
     addPhoto(album, "a.jpg");
-    auto* dir1 = find<gui::FolderList>("Dir1");
-    dir1->openFolder(q(root.path()));
+    auto* dir = find<gui::FolderList>(list.toLatin1().constData());
+    auto* label = find<QLabel>(photos ? "Label8" : "Label6");
+    dir->openFolder(q(root.path()));
+    const auto agree = [&](const QString& folder) {
+        QCOMPARE(dir->folder(), folder);
+        QVERIFY(dir->currentItem());
+        QCOMPARE(dir->currentItem()->data(0, Qt::UserRole).toString(), folder);
+        QCOMPARE(label->text(), folder + QLatin1Char('/'));
+        QCOMPARE(photos ? window_->photoFolder() : window_->webFolder(), folder + QLatin1Char('/'));
+    };
 
-    // A single click only selects.
-    QTreeWidgetItem* entry = dir1->entryFor(q(album));
+    QTreeWidgetItem* entry = dir->entryFor(q(album));
     QVERIFY(entry);
-    QTest::mouseClick(dir1->viewport(), Qt::LeftButton, {}, dir1->visualItemRect(entry).center());
-    QCOMPARE(dir1->folder(), q(root.path()));
+    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(entry).center());
+    agree(q(album));
+    QCOMPARE(dir->shownFolder(), q(root.path()));
+    if (photos)
+        QVERIFY(find("Command5")->isEnabled());
 
-    doubleClick(dir1, entry);
-    QCOMPARE(dir1->folder(), q(album));
-    QCOMPARE(window_->photoFolder(), q(album) + "/");
-    QVERIFY(find("Command5")->isEnabled());
+    doubleClick(dir, entry);
+    agree(q(album));
+    QCOMPARE(dir->shownFolder(), q(album));
+    QVERIFY(dir->entryFor(q(album + "/sous")));
 
-    // The path above the open folder is listed; Enter opens the selected entry.
-    QTreeWidgetItem* parent = dir1->entryFor(q(root.path()));
-    QVERIFY(parent);
-    QVERIFY(dir1->entryFor(QStringLiteral("/")));
-    dir1->setFocus();
-    dir1->setCurrentItem(parent);
-    QTest::keyClick(dir1, Qt::Key_Return);
-    QCOMPARE(dir1->folder(), q(root.path()));
-    QCOMPARE(window_->photoFolder(), q(root.path()) + "/");
-    QVERIFY(!find("Command5")->isEnabled());
+    // An arrow key chooses as it moves; Enter opens.
+    dir->setFocus();
+    QTest::keyClick(dir, Qt::Key_Up);
+    agree(q(root.path()));
+    QTest::keyClick(dir, Qt::Key_Return);
+    QCOMPARE(dir->shownFolder(), q(root.path()));
+    agree(q(root.path()));
+    if (photos)
+        QVERIFY(!find("Command5")->isEnabled());
+}
+
+void MainWindowTest::foldersChosenByAClick_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("photos") << "Dir1";
+    QTest::newRow("web pages") << "Dir2";
 }
 
 void MainWindowTest::unreadableFolderLeavesTheLists()
@@ -771,7 +811,7 @@ void MainWindowTest::driveLists()
     auto* drive2 = control<gui::DriveList>(&w, QStringLiteral("Drive2"));
     auto* dir2 = control<gui::FolderList>(&w, QStringLiteral("Dir2"));
     auto* label1 = control<QLabel>(&w, QStringLiteral("Label1"));
-    const QString bin = q(builtProgramFolder()).chopped(1);
+    const QString bin = q(fs::canonical(testPicturesFolder()).string());
     QCOMPARE(drive1->count(), 2);
 
     // A drive never visited opens on its mount point, and its handlers run.
@@ -953,9 +993,10 @@ void MainWindowTest::runHostOperations()
 void MainWindowTest::titleBox_data()
 {
     QTest::addColumn<QString>("typed"); // null: the box is cancelled
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("title"); // null: no title, the run is cancelled
     QTest::newRow("preset kept") << QStringLiteral("mes vacances 2001") << QStringLiteral("mes vacances 2001");
     QTest::newRow("typed") << QStringLiteral("Noël à Brest") << QStringLiteral("Noël à Brest");
+    QTest::newRow("emptied: a title all the same") << QStringLiteral("") << QStringLiteral("");
     QTest::newRow("cancelled") << QString() << QString();
 }
 
@@ -976,7 +1017,10 @@ void MainWindowTest::titleBox()
             box->accept();
         }
     });
-    QCOMPARE(q(window_->askTitle()), title);
+    const std::optional<std::string> answer = window_->askTitle();
+    QCOMPARE(answer.has_value(), !title.isNull());
+    if (answer)
+        QCOMPARE(q(*answer), title);
     QCOMPARE(caption, QStringLiteral("générateur album photo"));
     QCOMPARE(prompt, QStringLiteral("quel titre voulez vous donner à la production"));
     QCOMPARE(preset, QStringLiteral("mes vacances 2001"));

@@ -18,17 +18,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM
 
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+xvfb-run -a -s "-screen 0 1600x1300x24" bash -c '
   set -euo pipefail
   bin=$1 work=$2 out=$3
   # The program as a user starts it, from a folder of their own.
-  (cd "$work" && exec "$bin/varnook") &
+  (cd "$work" && HOME="$work" exec "$bin/varnook") &
   pid=$!
   sleep 3
   import -window root "$out/varnook-screen.png"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  "$bin/window_snapshots" "$out"
+  # The default theme and a dark one, at scale 1 and 2.
+  for scale in 1 2; do
+    for theme in default dark; do
+      mkdir -p "$out/$theme-x$scale"
+      QT_SCALE_FACTOR=$scale "$bin/window_snapshots" "$out/$theme-x$scale" $([[ $theme == dark ]] && echo --dark)
+    done
+  done
 ' screenshots "$bin" "$work" "$out"
 
 echo "screenshots in $out:"

@@ -82,7 +82,7 @@ private slots:
 
     void photoFolderGiven_data();
     void photoFolderGiven();
-    void webLabelShowsTheWorkingFolder();
+    void webLabelShowsTheAlbumsOwnFolder();
     void longPathsKeepTheirEnd_data();
     void longPathsKeepTheirEnd();
     void folderListsFollowTheDisk();
@@ -102,6 +102,8 @@ private slots:
     void noDisplay();
     void incompleteMessage_data();
     void incompleteMessage();
+    void failedPhotosCounted_data();
+    void failedPhotosCounted();
 
 private:
     std::unique_ptr<gui::MainWindow> openWindow(gui::MainWindowOptions options = testOptions())
@@ -139,7 +141,7 @@ void WindowDesktopTest::cleanup()
 void WindowDesktopTest::photoFolderGiven_data()
 {
     QTest::addColumn<QString>("given");    // under the test's folder; "." is the working folder
-    QTest::addColumn<QString>("opened");   // the photo folder the window opens on; "" the program's
+    QTest::addColumn<QString>("opened");   // the photo folder the window opens on; "" the Pictures folder
     QTest::addColumn<bool>("startable");
     QTest::addColumn<QString>("status");
 
@@ -147,7 +149,9 @@ void WindowDesktopTest::photoFolderGiven_data()
     QTest::newRow("a photo: its folder") << "photos/Vue.jpg" << "photos" << true << "Faites vos choix !";
     // Started inside it, the list shows it already: chosen all the same.
     QTest::newRow("the working folder") << "." << "travail" << true << "Faites vos choix !";
-    QTest::newRow("a folder without photos") << "vide" << "vide" << false << "Faites vos choix !";
+    QTest::newRow("a folder without photos")
+        << "vide" << "vide" << false << "aucune photo (.jpg, .jpeg) dans « %2 » : choisissez le dossier des photos";
+    QTest::newRow("a folder of .jpeg photos") << "telephone" << "telephone" << true << "Faites vos choix !";
     QTest::newRow("nothing there") << "absent" << "" << false << "le dossier « %1 » n'existe pas";
 }
 
@@ -159,7 +163,9 @@ void WindowDesktopTest::photoFolderGiven()
     QFETCH(QString, status);
     fs::create_directory(dir_->file("photos"));
     fs::create_directory(dir_->file("vide"));
+    fs::create_directory(dir_->file("telephone"));
     addPhoto(dir_->file("photos"), "Vue.jpg");
+    addPhoto(dir_->file("telephone"), "IMG_0001.JPEG");
     addPhoto(dir_->file("travail"), "Ici.jpg");
 
     gui::MainWindowOptions options = testOptions();
@@ -167,28 +173,59 @@ void WindowDesktopTest::photoFolderGiven()
     options.photoFolder = givenPath;
     std::unique_ptr<gui::MainWindow> window = openWindow(options);
 
-    const QString expected = opened.isEmpty() ? q(builtProgramFolder()).chopped(1)
+    const QString expected = opened.isEmpty() ? canonical(testPicturesFolder())
         : opened == QLatin1String("travail")  ? canonical(dir_->file("travail"))
                                               : canonical(dir_->file(opened.toStdString()));
     QCOMPARE(control<gui::FolderList>(window.get(), QStringLiteral("Dir1"))->folder(), expected);
     QCOMPARE(control(window.get(), QStringLiteral("Command5"))->isEnabled(), startable);
     QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label1"))->text(),
-             status.contains(QLatin1String("%1")) ? status.arg(givenPath) : status);
+             status.contains(QLatin1String("%1"))   ? status.arg(givenPath)
+                 : status.contains(QLatin1String("%2")) ? QString(status).replace(QLatin1String("%2"), expected)
+                                                        : status);
     if (!opened.isEmpty()) {
         QCOMPARE(window->photoFolder(), expected + QLatin1Char('/'));
         QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label8"))->text(), expected + QLatin1Char('/'));
     }
 }
 
-void WindowDesktopTest::webLabelShowsTheWorkingFolder()
+// Started from the menu, the working folder is the home folder, full of the person's files:
+// the album goes to a folder of its own under the Pictures folder instead, named after the
+// photo folder, and follows the photo folder until the person chooses a web folder.
+void WindowDesktopTest::webLabelShowsTheAlbumsOwnFolder()
 {
-    std::unique_ptr<gui::MainWindow> window = openWindow();
-    const QString working = canonical(dir_->file("travail"));
-    QCOMPARE(control<gui::FolderList>(window.get(), QStringLiteral("Dir2"))->folder(), working);
-    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label6"))->text(), working);
-    // The album goes there: the run's web folder is the working folder itself.
-    QCOMPARE(window->webFolder(), QString());
-    QCOMPARE(window->albumSettings().webFolder, std::string());
+    fs::create_directories(dir_->file("Images/vacances"));
+    fs::create_directories(dir_->file("Images/Albums"));
+    addPhoto(dir_->file("Images/vacances"), "plage.jpg");
+    gui::MainWindowOptions options = testOptions();
+    options.picturesFolder = q(dir_->file("Images"));
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    auto* dir1 = control<gui::FolderList>(window.get(), QStringLiteral("Dir1"));
+    auto* dir2 = control<gui::FolderList>(window.get(), QStringLiteral("Dir2"));
+    auto* label6 = control<QLabel>(window.get(), QStringLiteral("Label6"));
+    const QString images = canonical(dir_->file("Images"));
+    // No photo folder given: the photo list opens on the Pictures folder.
+    QCOMPARE(dir1->folder(), images);
+    QCOMPARE(window->webFolder(), images + QStringLiteral("/Albums/Images/"));
+
+    dir1->openFolder(images + QStringLiteral("/vacances"));
+    const QString album = images + QStringLiteral("/Albums/vacances/");
+    QCOMPARE(label6->text(), album);
+    QCOMPARE(window->webFolder(), album);
+    QCOMPARE(q(window->albumSettings().webFolder), album);
+    QVERIFY(!window->webFolderChosen());
+    // The web list starts from the nearest folder there, with nothing highlighted.
+    QCOMPARE(dir2->folder(), QString());
+    QCOMPARE(dir2->shownFolder(), images + QStringLiteral("/Albums"));
+    QVERIFY(!dir2->currentItem());
+    QVERIFY(!fs::exists(dir_->file("Images/Albums/vacances")));
+
+    // Once chosen, the web folder stays when the photo folder changes.
+    QTest::mouseClick(dir2->viewport(), Qt::LeftButton, {},
+                      dir2->visualItemRect(dir2->entryFor(images)).center());
+    QVERIFY(window->webFolderChosen());
+    QCOMPARE(label6->text(), images + QLatin1Char('/'));
+    dir1->openFolder(canonical(dir_->file("travail")));
+    QCOMPARE(window->webFolder(), images + QLatin1Char('/'));
 }
 
 void WindowDesktopTest::longPathsKeepTheirEnd_data()
@@ -250,6 +287,7 @@ void WindowDesktopTest::folderListsFollowTheDisk()
 
     // A folder made meanwhile shows up in both lists, one removed goes.
     const QString working = canonical(dir_->file("travail"));
+    dir2->openFolder(working);
     fs::create_directory(dir_->file("travail/Nouveau"));
     fs::create_directory(photos + "/Nouveau");
     QTRY_VERIFY_WITH_TIMEOUT(dir2->entryFor(working + QStringLiteral("/Nouveau")), 5000);
@@ -493,9 +531,10 @@ void WindowDesktopTest::incompleteMessage_data()
     QTest::addColumn<int>("problems");
     QTest::addColumn<int>("named");
     QTest::addColumn<QString>("last"); // the message's last line
-    QTest::newRow("one") << 1 << 1 << "image manquante : 1";
-    QTest::newRow("five, all named") << 5 << 5 << "image manquante : 5";
-    QTest::newRow("eight: five named, three counted") << 8 << 5 << "… et 3 autre(s).";
+    QTest::addColumn<QString>("head");
+    QTest::newRow("one") << 1 << 1 << "image manquante : 1" << "1 photo en échec sur 20";
+    QTest::newRow("five, all named") << 5 << 5 << "image manquante : 5" << "5 photos en échec sur 20";
+    QTest::newRow("eight: five named, three counted") << 8 << 5 << "… et 3 autre(s)." << "8 photos en échec sur 20";
 }
 
 void WindowDesktopTest::incompleteMessage()
@@ -503,15 +542,52 @@ void WindowDesktopTest::incompleteMessage()
     QFETCH(int, problems);
     QFETCH(int, named);
     QFETCH(QString, last);
+    QFETCH(QString, head);
     generator::RunOutcome outcome;
     outcome.ending = generator::RunOutcome::Ending::incomplete;
     outcome.checkedPictures = 40;
     for (int i = 1; i <= problems; ++i)
         outcome.problems.push_back("image manquante : " + std::to_string(i));
-    const QStringList lines = gui::MainWindow::incompleteMessage(outcome).split(QLatin1Char('\n'));
-    QCOMPARE(lines.first(), QStringLiteral("L'album est incomplet : %1 problème(s) sur 40 images vérifiées.").arg(problems));
+    const QStringList lines = gui::MainWindow::incompleteMessage(outcome, 20, problems).split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("L'album est incomplet : %1.").arg(head));
     QCOMPARE(lines.filter(QStringLiteral("image manquante")).size(), named);
     QCOMPARE(lines.last(), last);
+}
+
+void WindowDesktopTest::failedPhotosCounted_data()
+{
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<int>("photos");
+    QTest::addColumn<QString>("text");
+    // The run's photos: "a.jpg", "ba.jpg", "Vue du lac.jpeg", adjusted to capitals.
+    QTest::newRow("one line a photo")
+        << QStringList{"a.jpg : fichier JPEG illisible", "Vue du lac.jpeg : fichier tronqué"} << 2
+        << "2 photos en échec";
+    QTest::newRow("a job and its missing pictures: one photo")
+        << QStringList{"échec de la réduction (statut 1) : /p/brunsk 160 \"/photos/ba.jpg\" \"/web/mini/BA.JPG\"",
+                       "image manquante : /web/mini/BA.JPG", "image manquante : /web/jpeg/BA.JPG"}
+        << 1 << "1 photo en échec";
+    QTest::newRow("a name inside another is not named")
+        << QStringList{"image manquante : /web/jpeg/BA.JPG"} << 1 << "1 photo en échec";
+    QTest::newRow("no photo named: the problems are counted")
+        << QStringList{"image manquante : /web/back.gif"} << 0 << "1 problème";
+}
+
+void WindowDesktopTest::failedPhotosCounted()
+{
+    QFETCH(QStringList, problems);
+    QFETCH(int, photos);
+    QFETCH(QString, text);
+    generator::AlbumSettings settings;
+    settings.photoFiles = {"a.jpg", "ba.jpg", "Vue du lac.jpeg"};
+    settings.upperCaseName = true;
+    settings.upperCaseExtension = true;
+    std::vector<std::string> lines;
+    for (const QString& problem : problems)
+        lines.push_back(problem.toStdString());
+    const int failed = gui::MainWindow::failedPhotoCount(lines, settings);
+    QCOMPARE(failed, photos);
+    QCOMPARE(gui::MainWindow::failureText(failed, int(lines.size())), text);
 }
 
 QTEST_MAIN(WindowDesktopTest)

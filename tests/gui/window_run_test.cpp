@@ -16,14 +16,15 @@
 #include "process.h"
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,7 +102,7 @@ private slots:
     void runMatchesTheHeadlessRun_data();
     void runMatchesTheHeadlessRun();
     void windowAnswersDuringARun();
-    void startButtonStaysOffDuringARun();
+    void controlsHeldDuringARun();
     void closingAsksDuringARun_data();
     void closingAsksDuringARun();
     void closingStopsRealJobs();
@@ -109,6 +110,14 @@ private slots:
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
     void waitsWhileAnotherAlbumIsMadeInItsFolder();
+    void albumGoesToAFolderOfItsOwn();
+    void folderOfOtherFilesIsAskedFor_data();
+    void folderOfOtherFilesIsAskedFor();
+    void progressInPhotos();
+    void timeLeft_data();
+    void timeLeft();
+    void cancelledTitleWritesNothing_data();
+    void cancelledTitleWritesNothing();
 
 private:
     // A window on the fixture's photo and web folders.
@@ -181,23 +190,23 @@ void WindowRunTest::runMatchesTheHeadlessRun_data()
     QTest::addColumn<QString>("perFrame");        // typed into Text5
     QTest::addColumn<QString>("frameCountShown"); // Text5 once the run has clamped it
     QTest::addColumn<QStringList>("options");     // the same choices given to the headless run
-    QTest::addColumn<QString>("ending");          // the status once every picture is checked
+    QTest::addColumn<QString>("ending");          // the status once every picture is checked; %1 the album
 
     // Three photos: two pictures each, three for both formats, and the background picture.
     QTest::newRow("frames, picture")
         << QStringList{} << "16" << "16" << QStringList{"--format", "frames"}
-        << "album terminé : 7 images vérifiées ; ouvrez index.html";
+        << "album terminé : 7 images vérifiées ; il est dans « %1 »";
     QTest::newRow("no frames, colour, links")
         << QStringList{"Option1(1)", "Option2(6)", "Check1", "Check3", "Check5"} << "" << "8"
         << QStringList{"--format", "noframes", "--background", "colour", "--colour", "FF8000", "--index-link",
                        "--lower-name", "--original-url", "ftp://ftp.varnook.example/repertoire1/"}
-        << "album terminé : 6 images vérifiées ; ouvrez page00.html";
+        << "album terminé : 6 images vérifiées ; il est dans « %1 »";
     QTest::newRow("both, one frame, sound")
         << QStringList{"Option1(2)", "Check7", "Option3(1)", "Check2", "Check4", "Check6", "Option2(9)", "Option2(5)"}
         << "2.5" << "4"
         << QStringList{"--format", "both", "--one-frame", "--per-frame", "2.5", "--sound", "mp3", "--colour", "FFC0C0",
                        "--no-author-links", "--lower-ext", "--highres-url", "ftp://ftp.varnook.example/repertoire2/"}
-        << "album terminé : 10 images vérifiées ; ouvrez index.html";
+        << "album terminé : 10 images vérifiées ; il est dans « %1 »";
 }
 
 void WindowRunTest::runMatchesTheHeadlessRun()
@@ -237,7 +246,10 @@ void WindowRunTest::runMatchesTheHeadlessRun()
         QVERIFY(control(window.get(), QString::fromLatin1(name))->isEnabled());
     for (const char* name : {"Shape1", "Shape2"})
         QVERIFY(!control(window.get(), QString::fromLatin1(name))->isVisible());
-    QCOMPARE(status(window.get()), ending);
+    QCOMPARE(status(window.get()), ending.arg(q(web_)));
+    // In a colour that does not read as an error, with the button that opens the album.
+    QCOMPARE(control(window.get(), QStringLiteral("Label1"))->palette().color(QPalette::WindowText), QColor(0x005000));
+    QVERIFY(control(window.get(), QStringLiteral("Command6"))->isVisible());
     QCOMPARE(control<QLineEdit>(window.get(), QStringLiteral("Text5"))->text(), frameCountShown);
 
     // The run waited for its resizers: the album is whole when the button comes back.
@@ -264,8 +276,8 @@ void WindowRunTest::windowAnswersDuringARun()
     QTest::mouseClick(control(window.get(), QStringLiteral("Option1(1)")), Qt::LeftButton); // no frames
 
     // While the second photo's pictures are being made, the user ticks the original's link,
-    // and clears the capital names, which only a new run may change: the photos that
-    // follow are linked from pages already written under their capital names.
+    // and tries to clear the capital names, which only a new run may change: the box is
+    // held, the photos that follow are linked from pages written under their capital names.
     launcher.onLaunch = [&](const generator::LaunchRequest& request) {
         if (request.arguments.at(2).find("PHOTO2.JPG") != std::string::npos) {
             clickLater(check5, 0);
@@ -280,7 +292,7 @@ void WindowRunTest::windowAnswersDuringARun()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
 
     QVERIFY(busySeen);
-    QVERIFY(!static_cast<QAbstractButton*>(check3)->isChecked());
+    QVERIFY(static_cast<QAbstractButton*>(check3)->isChecked());
     QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
     const std::string thumbnails = readAll(web_ + "/page01.html");
     for (int photo = 1; photo <= 4; ++photo) {
@@ -290,9 +302,9 @@ void WindowRunTest::windowAnswersDuringARun()
     }
 }
 
-// The drive list stays usable during a run and may move the photo list: the run keeps the
-// photos it started with, and no second run can start inside it.
-void WindowRunTest::startButtonStaysOffDuringARun()
+// Everything the run read at its start is held until it ends: a click in a folder list, on
+// a format or on the name case changes nothing, and the ending names the folder written.
+void WindowRunTest::controlsHeldDuringARun()
 {
     addPhotos(2);
     const std::string other = dir_->file("autres");
@@ -303,28 +315,43 @@ void WindowRunTest::startButtonStaysOffDuringARun()
     options.launcher = &launcher;
     options.drives = {QStringLiteral("/"), q(other)};
     std::unique_ptr<gui::MainWindow> window = openWindow(options);
-    auto* drive1 = control<gui::DriveList>(window.get(), QStringLiteral("Drive1"));
+    auto* dir1 = control<gui::FolderList>(window.get(), QStringLiteral("Dir1"));
+    auto* dir2 = control<gui::FolderList>(window.get(), QStringLiteral("Dir2"));
     QWidget* command5 = control(window.get(), QStringLiteral("Command5"));
-    bool startEnabledMidRun = true;
+    const char* const held[] = {"Command5", "Command1", "Dir1", "Dir2", "Drive1", "Drive2", "Option1(0)",
+                                "Option1(1)", "Option1(2)", "Check7", "Text5", "Check3", "Check4"};
+    const char* const live[] = {"Check1", "Check2", "Check5", "Check6", "Option2(0)", "Option3(0)", "Command4"};
+    QStringList wrong;
     launcher.onLaunch = [&](const generator::LaunchRequest&) {
-        if (launcher.launches.size() == 1) {
-            QTimer::singleShot(0, window.get(), [&] {
-                drive1->setCurrentIndex(drive1->findData(q(other)));
-                startEnabledMidRun = command5->isEnabled();
-            });
+        if (launcher.launches.size() != 1)
+            return;
+        for (const char* name : held) {
+            if (control(window.get(), QString::fromLatin1(name))->isEnabled())
+                wrong << QStringLiteral("enabled: ") + QString::fromLatin1(name);
         }
+        for (const char* name : live) {
+            if (!control(window.get(), QString::fromLatin1(name))->isEnabled())
+                wrong << QStringLiteral("disabled: ") + QString::fromLatin1(name);
+        }
+        // The person clicks the web list's parent folder and another format meanwhile.
+        QTreeWidgetItem* parent = dir2->entryFor(q(dir_->path()));
+        QTest::mouseClick(dir2->viewport(), Qt::LeftButton, {}, dir2->visualItemRect(parent).center());
+        QTest::mouseClick(control(window.get(), QStringLiteral("Option1(1)")), Qt::LeftButton);
     };
     CatchShow catcher;
     bool busySeen = false;
     answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
 
     QTest::mouseClick(command5, Qt::LeftButton);
-    QCOMPARE(window->photoFolder(), q(other) + "/");
-    QVERIFY(!startEnabledMidRun);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
     QCOMPARE(launcher.launches.size(), std::size_t(2)); // one job a photo
-    for (const auto& request : launcher.launches)
-        QVERIFY2(request.arguments.at(1).rfind(photos_ + "/", 0) == 0, request.arguments.at(1).c_str());
-    QVERIFY(command5->isEnabled());
+    QCOMPARE(window->webFolder(), q(web_) + "/");
+    QCOMPARE(dir2->folder(), q(web_));
+    QCOMPARE(window->pageFormat(), 0);
+    QCOMPARE(status(window.get()), QStringLiteral("album terminé : 5 images vérifiées ; il est dans « %1 »").arg(q(web_)));
+    for (const char* name : held)
+        QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
+    QCOMPARE(dir1->folder(), q(photos_));
 }
 
 void WindowRunTest::closingAsksDuringARun_data()
@@ -374,7 +401,7 @@ void WindowRunTest::closingAsksDuringARun()
     } else {
         QVERIFY(window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
-        QCOMPARE(status(window.get()), QStringLiteral("album terminé : 9 images vérifiées ; ouvrez index.html"));
+        QCOMPARE(status(window.get()), QStringLiteral("album terminé : 9 images vérifiées ; il est dans « %1 »").arg(q(web_)));
     }
 }
 
@@ -522,15 +549,13 @@ void WindowRunTest::incompleteAlbumIsReported()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(boxCatcher.count(), 1);
     QVERIFY(!window->isVisible());
-    // The photo brunsk could not read is one line, naming it as listed and saying why.
-    const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) problème\\(s\\) sur 7 images vérifiées\\."));
-    const QRegularExpressionMatch counted = head.match(shown);
-    QVERIFY2(counted.hasMatch(), qPrintable(shown));
-    QCOMPARE(counted.captured(1), QStringLiteral("1"));
-    QVERIFY2(shown.contains(QStringLiteral("\nAbimee.jpg : ")), qPrintable(shown));
-    QCOMPARE(status(window.get()),
-             QStringLiteral("album incomplet : %1 problème(s) sur 7 images vérifiées").arg(counted.captured(1)));
-    QCOMPARE(details.split(QLatin1Char('\n')).size(), counted.captured(1).toInt());
+    // One photo failed, however many lines its problems take: photos are counted, not jobs
+    // or pictures.
+    QVERIFY2(shown.startsWith(QStringLiteral("L'album est incomplet : 1 photo en échec sur 3.")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("ABIMEE.JPG")) || shown.contains(QStringLiteral("Abimee.jpg")),
+             qPrintable(shown));
+    QCOMPARE(status(window.get()), QStringLiteral("album incomplet : 1 photo en échec sur 3 ; il est dans « %1 »").arg(q(web_)));
+    QVERIFY(!details.isEmpty());
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
 }
 
@@ -563,6 +588,226 @@ void WindowRunTest::photosEqualButForCaseAreRefusedInAMessageBox()
     QVERIFY(launcher.launches.empty());
     QVERIFY(fs::is_empty(web_));
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
+}
+
+void WindowRunTest::cancelledTitleWritesNothing_data()
+{
+    QTest::addColumn<bool>("escape"); // else the Annuler button
+    QTest::addColumn<bool>("newFolder"); // the web folder chosen does not exist yet
+    QTest::newRow("Annuler") << false << false;
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("Escape, web folder still to make") << true << true;
+}
+
+void WindowRunTest::cancelledTitleWritesNothing()
+{
+    QFETCH(bool, escape);
+    QFETCH(bool, newFolder);
+    addPhotos(2);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    if (newFolder) {
+        // A folder chosen, then removed behind the window's back: the run would make it.
+        fs::create_directory(web_ + "/nouveau");
+        control<gui::FolderList>(window.get(), QStringLiteral("Dir2"))->openFolder(q(web_ + "/nouveau"));
+        fs::remove(web_ + "/nouveau");
+    }
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+        before.push_back(entry.path().string());
+    CatchShow catcher;
+    catcher.setCallback<QInputDialog>([escape](QInputDialog* box) {
+        if (escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    });
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(catcher.count(), 1);
+    QVERIFY(!window->isRunning());
+    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunCancelledStatus));
+    QVERIFY(launcher.launches.empty());
+    std::vector<std::string> after;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+        after.push_back(entry.path().string());
+    QCOMPARE(after, before);
+    for (const char* name : {"Command1", "Command5", "Dir1", "Dir2", "Text5"})
+        QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
+}
+
+// Started from the menu: the working folder is the home folder, full of the person's files,
+// and no web folder is chosen. The album goes to a folder of its own under the Pictures
+// folder, named after the photo folder; nothing lands in the working folder; the button
+// opens the entry page with the desktop's opener.
+void WindowRunTest::albumGoesToAFolderOfItsOwn()
+{
+    const std::string home = dir_->file("maison");
+    fs::create_directories(home + "/Documents");
+    fixtures::writeFile(home + "/notes.txt", {'x'});
+    const std::string vacances = home + "/Images/vacances";
+    fs::create_directories(vacances);
+    for (const char* name : {"plage.jpeg", "Vue.JPEG", "port.jpg"})
+        fixtures::writeFile(vacances + "/" + name, fixtures::makeJpeg({.width = 48, .height = 32}));
+    WorkingFolder working(home);
+    std::vector<QUrl> opened;
+    gui::MainWindowOptions options = testOptions();
+    options.picturesFolder = q(home + "/Images");
+    options.photoFolder = q(vacances);
+    options.openUrl = [&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    };
+    auto window = std::make_unique<gui::MainWindow>(options);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QString album = q(fs::canonical(home).string()) + QStringLiteral("/Images/Albums/vacances");
+    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label6"))->text(), album + QLatin1Char('/'));
+    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label13"))->text(), QStringLiteral("3 photos"));
+    auto* open = control<QPushButton>(window.get(), QStringLiteral("Command6"));
+    QVERIFY(!open->isVisible());
+    CatchShow catcher;
+    bool busySeen = false;
+    answerTitle(catcher, window.get(), QStringLiteral("Vacances"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(status(window.get()), QStringLiteral("album terminé : 7 images vérifiées ; il est dans « %1 »").arg(album));
+    QVERIFY(fs::exists(home + "/Images/Albums/vacances/index.html"));
+    for (const char* picture : {"jpeg/PLAGE.JPEG", "minia/VUE.JPEG", "jpeg/PORT.JPG"})
+        QVERIFY2(fs::file_size(home + "/Images/Albums/vacances/" + picture) > 0, picture);
+    std::vector<std::string> homeEntries;
+    for (const auto& entry : fs::directory_iterator(home))
+        homeEntries.push_back(entry.path().filename().string());
+    std::sort(homeEntries.begin(), homeEntries.end());
+    QCOMPARE(homeEntries, (std::vector<std::string>{"Documents", "Images", "notes.txt"}));
+
+    QVERIFY(open->isVisible());
+    QVERIFY(opened.empty());
+    open->setFocus();
+    QTest::keyClick(open, Qt::Key_Return); // Return activates the focused button
+    QCOMPARE(opened.size(), std::size_t(1));
+    QCOMPARE(opened.front(), QUrl::fromLocalFile(album + QStringLiteral("/index.html")));
+}
+
+void WindowRunTest::folderOfOtherFilesIsAskedFor_data()
+{
+    QTest::addColumn<QString>("inside");     // what the chosen web folder holds
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("writeThere");    // the answer, when asked
+    QTest::newRow("other files, the person declines") << "notes.txt" << true << false;
+    QTest::newRow("other files, the person agrees") << "notes.txt" << true << true;
+    QTest::newRow("an album of ours") << "album" << false << false;
+    QTest::newRow("hidden files only") << ".directory" << false << false;
+}
+
+void WindowRunTest::folderOfOtherFilesIsAskedFor()
+{
+    QFETCH(QString, inside);
+    QFETCH(bool, asked);
+    QFETCH(bool, writeThere);
+    addPhotos(1);
+    if (inside == QLatin1String("album")) {
+        fs::create_directory(web_ + "/jpeg");
+        fixtures::writeFile(web_ + "/index.html", {'x'});
+        fixtures::writeFile(web_ + "/framep.html", {'x'});
+    } else {
+        fixtures::writeFile(web_ + "/" + inside.toStdString(), {'x'});
+    }
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    std::vector<std::string> before;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+        before.push_back(entry.path().string());
+    QString question;
+    CatchShow questionCatcher;
+    questionCatcher.setCallback<QMessageBox>([&](QMessageBox* box) {
+        question = box->text();
+        box->button(writeThere ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QCOMPARE(questionCatcher.count(), asked ? 1 : 0);
+    if (asked) {
+        QVERIFY2(question.startsWith(QStringLiteral("Le dossier « %1 » contient déjà des fichiers").arg(q(web_))),
+                 qPrintable(question));
+    }
+    const bool written = !asked || writeThere;
+    QCOMPARE(titleCatcher.count(), written ? 1 : 0);
+    QCOMPARE(fs::exists(web_ + "/jpeg/PHOTO1.JPG"), written);
+    if (!written) {
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
+            after.push_back(entry.path().string());
+        QCOMPARE(after, before);
+        QVERIFY(status(window.get()).startsWith(QStringLiteral("création annulée")));
+        QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
+    }
+}
+
+// The gauge's count follows the photos done, and once a few are done the status says how
+// long the rest will take, before the run's own text.
+void WindowRunTest::progressInPhotos()
+{
+    addPhotos(6);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    auto* count = control<QLabel>(window.get(), QStringLiteral("Label13"));
+    QCOMPARE(count->text(), QStringLiteral("6 photos"));
+    QStringList counts;
+    QStringList statuses;
+    launcher.onLaunch = [&](const generator::LaunchRequest&) {
+        counts << count->text();
+        statuses << status(window.get());
+        QTest::qWait(20); // each photo takes a while
+    };
+    CatchShow catcher;
+    bool busySeen = false;
+    answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    // A stand-in's job has ended when its launch returns: at the n-th launch, n - 1 are done.
+    QCOMPARE(counts, (QStringList{"6 photos", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos",
+                                  "5 / 6 photos"}));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(!statuses[i].contains(QStringLiteral("restante")), qPrintable(statuses[i]));
+    for (int i = 3; i < 6; ++i)
+        QVERIFY2(statuses[i].startsWith(QStringLiteral("moins d'une minute restante — ")), qPrintable(statuses[i]));
+    // Over: the count again, the status without an estimate.
+    QCOMPARE(count->text(), QStringLiteral("6 photos"));
+    QVERIFY(status(window.get()).startsWith(QStringLiteral("album terminé")));
+}
+
+void WindowRunTest::timeLeft_data()
+{
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing done yet") << qint64(5000) << 0 << 200 << "";
+    QTest::newRow("all done") << qint64(5000) << 200 << 200 << "";
+    QTest::newRow("seconds") << qint64(3000) << 12 << 200 << "moins d'une minute restante";
+    QTest::newRow("about a minute") << qint64(6000) << 10 << 110 << "environ 1 min restante";
+    QTest::newRow("minutes") << qint64(7200) << 12 << 212 << "environ 2 min restantes";
+    QTest::newRow("hours") << qint64(60000) << 10 << 2000 << "environ 3 h restantes";
+}
+
+void WindowRunTest::timeLeft()
+{
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, done);
+    QFETCH(int, total);
+    QFETCH(QString, text);
+    QCOMPARE(gui::MainWindow::timeLeftText(elapsedMs, done, total), text);
 }
 
 QTEST_MAIN(WindowRunTest)

@@ -80,7 +80,9 @@ bool albumRun(const QDir& out, const QString& picture, bool withUnreadablePhoto)
         fixtures::writeFile(photos + "/Abimee.jpg", whole);
     }
 
-    gui::MainWindow window;
+    gui::MainWindowOptions options;
+    options.picturesFolder = folder.path();
+    gui::MainWindow window(options);
     window.show();
     window.findChild<gui::FolderList*>(QStringLiteral("Dir1"))->openFolder(QString::fromStdString(photos));
     window.findChild<gui::FolderList*>(QStringLiteral("Dir2"))->openFolder(QString::fromStdString(album));
@@ -98,18 +100,44 @@ bool albumRun(const QDir& out, const QString& picture, bool withUnreadablePhoto)
 
 } // namespace
 
+// A dark desktop theme, as a dark platform theme hands it to the toolkit.
+QPalette darkPalette()
+{
+    QPalette dark(QColor(0xEE, 0xEE, 0xEE), QColor(0x32, 0x32, 0x32), QColor(0x48, 0x48, 0x48),
+                  QColor(0x1E, 0x1E, 0x1E), QColor(0x28, 0x28, 0x28), QColor(0xEE, 0xEE, 0xEE), QColor(Qt::white),
+                  QColor(0x24, 0x24, 0x24), QColor(0x32, 0x32, 0x32));
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xE4));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    return dark;
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_snapshots OUTPUT_FOLDER\n");
+    const bool dark = argc == 3 && QByteArray(argv[2]) == "--dark";
+    if (argc != 2 && !dark) {
+        std::fprintf(stderr, "usage: window_snapshots OUTPUT_FOLDER [--dark]\n");
         return 2;
+    }
+    if (dark) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(darkPalette());
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     gui::installFrenchTranslations(app);
     bool ok = true;
 
-    gui::MainWindow window;
+    // A Pictures folder with a few photos, as a person's would be.
+    QTemporaryDir pictures;
+    QDir().mkpath(pictures.filePath(QStringLiteral("vacances")));
+    for (int i = 1; i <= 3; ++i) {
+        fixtures::writeFile(pictures.filePath(QStringLiteral("vacances/photo%1.jpeg").arg(i)).toStdString(),
+                            fixtures::makeJpeg({.width = 64, .height = 48}));
+    }
+    gui::MainWindowOptions options;
+    options.picturesFolder = pictures.path();
+    options.photoFolder = pictures.filePath(QStringLiteral("vacances"));
+    gui::MainWindow window(options);
     window.show();
     settle(800);
     ok &= save(window.grab(), out.filePath(QStringLiteral("window.png")));

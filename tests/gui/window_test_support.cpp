@@ -12,10 +12,17 @@ std::string builtProgramFolder()
     return fixtures::builtProgram("");
 }
 
+std::string testPicturesFolder()
+{
+    static const fixtures::TempDir pictures;
+    return pictures.path();
+}
+
 gui::MainWindowOptions testOptions()
 {
     gui::MainWindowOptions options;
     options.programFolder = builtProgramFolder();
+    options.picturesFolder = QString::fromStdString(testPicturesFolder());
     options.clockRate = [] { return std::numeric_limits<std::int32_t>::max(); };
     return options;
 }

@@ -28,8 +28,12 @@ Control* control(const QWidget* form, const QString& name)
 // The folder that holds the built programs and the data files, with its separator.
 std::string builtProgramFolder();
 
-// Options for a window under test: the built programs' folder, and a clock rate so high
-// that no pause after a launch lasts a single tick.
+// An empty folder that stands for the person's Pictures folder in every window under test,
+// so no test reads or writes the real one.
+std::string testPicturesFolder();
+
+// Options for a window under test: the built programs' folder, the test's Pictures folder,
+// and a clock rate so high that no pause after a launch lasts a single tick.
 gui::MainWindowOptions testOptions();
 
 // Catches the first showing of a window of type W anywhere in the application and runs

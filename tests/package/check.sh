@@ -75,6 +75,8 @@ step "install"
 # its removal by varnook's own files alone.
 needs=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
+# Completion works only where bash-completion is there: the package suggests it.
+[[ $(dpkg-deb -f "$deb" Suggests) == *bash-completion* ]] || fail "the package does not suggest bash-completion"
 "${apt_get[@]}" satisfy -y -qq "$needs${recommends:+, $recommends}" >/dev/null
 find /usr -xdev | sort >"$work/usr-before"
 "${apt_get[@]}" install -y -q "$deb"
