@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,6 +194,85 @@ std::string readWholeFile(const std::string& path)
     }
     content.resize(filled);
     return content;
+}
+
+namespace {
+
+bool allLettersOrDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view end)
+{
+    if (text.size() < end.size())
+        return false;
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char c = text[text.size() - end.size() + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != end[i])
+            return false;
+    }
+    return true;
+}
+
+// Unlinks the leftover temporaries of one open folder; returns the folder's sub-folders
+// (not links) when wanted.
+void removeIn(int fd, std::vector<std::string>* subFolders)
+{
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(info.st_mode) && isLeftoverTemporaryName(name))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+        else if (S_ISDIR(info.st_mode) && subFolders)
+            subFolders->emplace_back(name);
+    }
+    if (subFolders) {
+        for (const std::string& name : *subFolders) {
+            const int sub = ::openat(::dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+                removeIn(sub, nullptr);
+        }
+    }
+    ::closedir(listing);
+}
+
+} // namespace
+
+bool isLeftoverTemporaryName(std::string_view name)
+{
+    constexpr std::string_view kShortPrefix = ".varnook.";
+    if (name.size() == kTemporaryNameLength && name.starts_with(kShortPrefix))
+        return allLettersOrDigits(name.substr(kShortPrefix.size()));
+    // ".NAME.jpg.XXXXXX", as mkstemp completes temporaryTemplate for a picture.
+    if (name.size() < 1 + 1 + 4 + 7 || name[0] != '.' || name[name.size() - 7] != '.'
+        || !allLettersOrDigits(name.substr(name.size() - 6)))
+        return false;
+    const std::string_view stem = name.substr(0, name.size() - 7);
+    return endsWithNoCase(stem, ".jpg") || endsWithNoCase(stem, ".jpeg");
+}
+
+void removeLeftoverTemporaries(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<std::string> subFolders;
+    removeIn(fd, &subFolders);
 }
 
 } // namespace common

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace common {
 
@@ -27,6 +28,15 @@ inline constexpr std::size_t kTemporaryNameLength = 17;
 // it stays out of photo and file listings; its name is cut to stay within the file
 // system's limit even when the target's name is at it.
 std::string temporaryTemplate(const std::string& path);
+
+// Removes the temporary files that a killed writer left in the folder (and in its
+// sub-folders one level down, never through a link): the hidden ".varnook.XXXXXXXX" of the
+// first writeFileAtomically, and the ".NAME.jpg.XXXXXX" of the second for JPEG pictures.
+// Only call it while no other writer can be at work there.
+void removeLeftoverTemporaries(const std::string& folder);
+
+// True for the names removeLeftoverTemporaries removes.
+bool isLeftoverTemporaryName(std::string_view name);
 
 // The mode a file written at path gets: that of the regular file it replaces, read from the
 // name itself (not through a link standing there) and never with the setuid, setgid or

@@ -1,5 +1,6 @@
 #include "web_folder_lock.h"
 
+#include "atomic_file.h"
 #include "generation_error.h"
 #include "run_host.h"
 
@@ -79,6 +80,8 @@ void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
         if (locked == 0) {
             if (stillInPlace(fd, path)) {
                 fd_ = fd;
+                // No other run can be writing here now: what a killed one left goes.
+                common::removeLeftoverTemporaries(webFolder);
                 return;
             }
             ::close(fd);

@@ -308,11 +308,24 @@ TEST(WebFolderLock, RecordIsReadAndStaleTemporariesClearedOnlyUnderTheLock)
     other.acquire(album.web, album.host);
     const std::string temporary = album.web + kPictureRecordFile + ".Ab12Cd";
     std::ofstream(temporary) << "varnook-images-2 2\n";
+    // Its page and picture writers' temporaries, beside names that are none of ours.
+    const std::vector<std::string> leftovers = {album.web + ".varnook.Xy12Ab34", album.web + "jpeg/.P01.JPG.Qw12Er",
+                                                album.web + "mini/.P02.jpeg.a1B2c3"};
+    const std::vector<std::string> others = {album.web + ".varnook.court", album.web + ".notes.txt.abcdef",
+                                             album.web + "jpeg/.P01.JPG.Qw12E", album.web + "jpeg/P01.JPG.Qw12Er"};
+    for (const std::string& path : leftovers)
+        std::ofstream(path) << "x";
+    for (const std::string& path : others)
+        std::ofstream(path) << "x";
+    fs::create_directory(album.web + ".varnook.dossier1");
+    fs::create_symlink(album.web + ".notes.txt.abcdef", album.web + "minia/.lien.jpg.Zz99Zz");
     testing_host::RecordingHost host;
     host.title = "titre";
     bool temporaryKeptWhileWaiting = true;
     host.onWaitForEvents = [&] {
         temporaryKeptWhileWaiting = temporaryKeptWhileWaiting && fs::exists(temporary);
+        for (const std::string& path : leftovers)
+            temporaryKeptWhileWaiting = temporaryKeptWhileWaiting && fs::exists(path);
         if (host.eventWaits == 2) {
             // The other run ends: its new record names none of these pictures.
             std::ofstream(album.web + kPictureRecordFile) << "varnook-images-2 2\n";
@@ -325,6 +338,12 @@ TEST(WebFolderLock, RecordIsReadAndStaleTemporariesClearedOnlyUnderTheLock)
     EXPECT_EQ(outcome.ending, RunOutcome::Ending::complete);
     EXPECT_EQ(outcome.upToDatePictures, 0);
     EXPECT_FALSE(fs::exists(temporary));
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    for (const std::string& path : others)
+        EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_directory(album.web + ".varnook.dossier1"));
+    EXPECT_TRUE(fs::is_symlink(album.web + "minia/.lien.jpg.Zz99Zz"));
 }
 
 } // namespace
