@@ -1,3 +1,4 @@
+#include "failure.h"
 #include "output_file.h"
 #include "program_names.h"
 #include "resize_job.h"
@@ -91,15 +92,24 @@ int main(int argc, char** argv)
     std::string name = resizer::displayName(input);
     if (::isatty(STDOUT_FILENO))
         name = resizer::escapeForTerminal(name);
-    std::vector<bool> written(outputs.size(), false);
+    std::vector<resizer::OutputOutcome> outcomes;
     try {
-        written = resizer::resizeJpegFile(input, outputs);
-    } catch (const std::exception&) {
+        outcomes = resizer::resizeJpegFile(input, outputs);
+    } catch (const std::exception& e) {
+        outcomes.assign(outputs.size(), {false, resizer::reasonOf(e)});
     }
     int status = 0;
-    for (const bool ok : written) {
-        printLine(ok ? "Successfully resized " + name + "." : "Failed to resize " + name + "!");
-        status = ok ? status : 1;
+    for (const resizer::OutputOutcome& outcome : outcomes) {
+        if (outcome.written) {
+            printLine("Successfully resized " + name + ".");
+            continue;
+        }
+        printLine("Failed to resize " + name + "!");
+        // Then why, on the error output, one line per failed output: "brunsk: " and the
+        // reason in French, without the name, for varnook to show beside the photo's.
+        std::fflush(stdout);
+        std::fputs(("brunsk: " + outcome.reason + "\n").c_str(), stderr);
+        status = 1;
     }
     return status;
 }
