@@ -37,11 +37,13 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 // needs about 800 MiB.
 inline constexpr std::int64_t kMemoryBudget = std::int64_t(1) << 30;
 
-// What decoding may cost is bounded by the bytes the input carries. Every photo gets a
-// free allowance; beyond it a claimed size must be paid for in bytes. A real photo holds
-// about a byte for every 2 to 20 pixels; a plain colour, the extreme, one for about 200
-// to 500 pixels once it passes the allowance. A file far shorter than its claimed size is
-// refused before any pixel is decoded.
+// What decoding may cost is bounded by the bytes the input carries: every photo gets a
+// free allowance (any photo of up to 16 megapixels), and beyond it a claimed size must be
+// paid for in bytes. Real photos hold a byte for every 1 to 24 pixels; a plain colour, the
+// extreme, a byte for 64 pixels (baseline, standard tables, as most cameras and editors
+// write) to 170 (optimised tables or progressive). A file far shorter than its claimed
+// size is refused before any pixel is decoded; a 1 MB file gets at most about 80
+// megapixels, under a second of decoding, and a quarter of a gibibyte.
 struct DataBounds {
     // Pixels of the photo.
     std::int64_t freePixels = std::int64_t(1) << 24;
@@ -51,8 +53,8 @@ struct DataBounds {
     std::int64_t freeMemory = std::int64_t(128) << 20;
     std::int64_t memoryPerByte = 64;
     // Blocks visited by the scans, each scan counting every block of its components.
-    std::int64_t freeScanBlocks = std::int64_t(1) << 24;
-    std::int64_t scanBlocksPerByte = 16;
+    std::int64_t freeScanBlocks = std::int64_t(1) << 23; // 64 scans over 8 megapixels
+    std::int64_t scanBlocksPerByte = 8;
 };
 
 struct ResizeLimits {
