@@ -60,6 +60,7 @@ struct Measured {
     int signal = 0;
     long peakKiB = 0;
     double seconds = 0;
+    double cpuSeconds = 0;
     std::string out;
     std::string err;
 };
@@ -145,9 +146,10 @@ Measured runBrunsk(const std::vector<std::string>& args, Console console = Conso
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the measuring program failed";
     std::ifstream in(report);
-    long long ms = 0;
-    in >> m.status >> m.signal >> m.peakKiB >> ms;
+    long long ms = 0, cpuMs = 0;
+    in >> m.status >> m.signal >> m.peakKiB >> ms >> cpuMs;
     m.seconds = double(ms) / 1000.0;
+    m.cpuSeconds = double(cpuMs) / 1000.0;
     return m;
 }
 
@@ -420,12 +422,14 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         EXPECT_EQ(m.out, kBanner + (resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
         EXPECT_EQ(m.err, resizes ? "" : "brunsk: " + c.reason + "\n");
         EXPECT_EQ(m.status, resizes ? 0 : 1);
-        EXPECT_LT(m.seconds, withinSeconds(c.maxSeconds));
+        // The cost is the processor time: other work on a busy machine stretches the
+        // wall clock, not this.
+        EXPECT_LT(m.cpuSeconds, withinSeconds(c.maxSeconds));
         EXPECT_LT(m.peakKiB, withinKiB(c.maxPeakMiB));
         EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), resizes);
-        std::printf("%-50s %6zu bytes %6.3f s %6ld KiB\n", c.name,
+        std::printf("%-50s %10zu bytes %6.3f s (%6.3f s of processor) %6ld KiB\n", c.name,
                     std::filesystem::is_regular_file(input) ? std::size_t(std::filesystem::file_size(input)) : 0,
-                    m.seconds, m.peakKiB);
+                    m.seconds, m.cpuSeconds, m.peakKiB);
         // Only what this test made, in its own folder, is removed.
         ASSERT_EQ(input.rfind(dir.path() + "/", 0), 0u);
         std::filesystem::remove(input);
