@@ -359,6 +359,20 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
          "fichier trop court pour le travail que ses passes demandent", 1.0, 64},
         // The most compressed a camera-like file gets: 37.7 megapixels in 0.6 MB resize.
         {"plain colour, 6144 x 6144", [&] { return file("plain.jpg", plainColour(6144, 6144)); }, "", 1.0, 64},
+        // A 21-megapixel photo, past the free allowance, cut at half and at nine tenths:
+        // the library fills in the rest.
+        {"21 megapixels cut at 50%",
+         [&] {
+             const auto whole = fixtures::makeJpeg({.width = 5600, .height = 3800, .quality = 95});
+             return file("half.jpg", {whole.begin(), whole.begin() + long(whole.size() / 2)});
+         },
+         "", 1.0, 64},
+        {"21 megapixels cut at 90%",
+         [&] {
+             const auto whole = fixtures::makeJpeg({.width = 5600, .height = 3800, .progressive = true, .quality = 95});
+             return file("most.jpg", {whole.begin(), whole.begin() + long(whole.size() * 9 / 10)});
+         },
+         "", 1.0, 200},
         {"3 GB of zeros",
          [&] {
              makeSparse(dir.file("zeros.jpg"), {}, off_t(3) << 30);
