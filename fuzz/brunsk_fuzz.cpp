@@ -19,7 +19,16 @@ constexpr std::int32_t kSides[] = {1, 2, 3, 7, 17, 32, 64, 120};
 // Large enough for every odd shape, small enough to keep executions fast.
 constexpr std::int64_t kFuzzMaxPixels = std::int64_t(1) << 22;
 
-// The first byte picks the sides (bits 0-2 and 4-6) and the source (bit 3: memory).
+// Tight bounds on the work per input byte, so that small inputs reach the refusals too.
+constexpr resizer::DataBounds kTightBounds = {.freePixels = 1 << 12,
+                                              .pixelsPerByte = 64,
+                                              .freeMemory = 1 << 16,
+                                              .memoryPerByte = 64,
+                                              .freeScanBlocks = 1 << 8,
+                                              .scanBlocksPerByte = 8};
+
+// The first byte picks the sides (bits 0-2 and 4-6), the source (bit 3: memory) and the
+// bounds on work per byte (bit 7: tight).
 int photoFile()
 {
     static const int fd = ::memfd_create("brunsk-fuzz", MFD_CLOEXEC);
@@ -44,18 +53,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resizer::JpegHeader header;
     std::vector<resizer::Resized> results;
     try {
-        results = resizer::resizeToImages(source, sides, header, {.maxPixels = kFuzzMaxPixels});
+        resizer::ResizeLimits limits{.maxPixels = kFuzzMaxPixels};
+        if (data[0] & 0x80)
+            limits.data = kTightBounds;
+        results = resizer::resizeToImages(source, sides, header, limits);
     } catch (const std::exception&) {
         return 0; // a clean refusal is a correct answer
     }
     for (const resizer::Resized& r : results) {
         if (!r.made)
             continue;
-        // What brunsk writes must itself be a JPEG of the promised size.
-        const std::vector<std::uint8_t> out = resizer::encodeJpeg(r.image, header.multipleScans);
+        // What brunsk writes must itself be a JPEG of the promised size, carrying the
+        // profile it read, chunk for chunk.
+        if (header.profile.bytes() > resizer::kMaxProfileBytes)
+            std::abort();
+        const std::vector<std::uint8_t> out = resizer::encodeJpeg(r.image, header.multipleScans, header.profile);
         resizer::JpegHeader written;
         resizer::decodeJpeg(out.data(), out.size(), written);
         if (written.width != r.side && written.height != r.side)
+            std::abort();
+        if (written.profile.chunks != header.profile.chunks)
             std::abort();
     }
     return 0;

@@ -2,13 +2,16 @@
 
 #include "resample.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -21,16 +24,25 @@ namespace {
 // libjpeg reports fatal errors by calling error_exit, which must not return. It jumps
 // back to the one setjmp of the job below; that frame then turns the jump into a
 // C++ exception once no libjpeg frame is left on the stack.
+// The job's own refusals set `reason` before jumping; the library's errors leave it empty
+// and are told by their message code.
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
+    char reason[160];
+    bool ranDry; // the data ended early and the library was handed an end marker
 };
 
 [[noreturn]] void jumpOnError(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+[[noreturn]] void refuse(j_common_ptr cinfo, const char* reason)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->reason, sizeof err->reason, "%s", reason);
     std::longjmp(err->jump, 1);
 }
 
@@ -44,8 +56,10 @@ void onMessage(j_common_ptr cinfo, int level)
     if (level >= 0)
         return; // trace messages
     ++cinfo->err->num_warnings;
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->ranDry = true;
     if (cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION)
-        jumpOnError(cinfo);
+        refuse(cinfo, "image JPEG endommag\xC3\xA9" "e (passes r\xC3\xA9p\xC3\xA9t\xC3\xA9" "es)");
 }
 
 void installErrorManager(ErrorManager& err)
@@ -53,7 +67,38 @@ void installErrorManager(ErrorManager& err)
     jpeg_std_error(&err.pub);
     err.pub.error_exit = jumpOnError;
     err.pub.emit_message = onMessage;
-    err.message[0] = '\0';
+    err.reason[0] = '\0';
+    err.ranDry = false;
+}
+
+// Why a decode failed, in French, from the library's message code.
+std::string decodeReason(const ErrorManager& err, int readError)
+{
+    if (err.reason[0] != '\0')
+        return err.reason;
+    switch (err.pub.msg_code) {
+    case JERR_INPUT_EMPTY: return "la photo est un fichier vide";
+    case JERR_NO_SOI: return "ce n'est pas une image JPEG";
+    case JERR_FILE_READ: return inputReason(readError);
+    case JERR_BAD_PRECISION:
+        return "pr\xC3\xA9" "cision de " + std::to_string(err.pub.msg_parm.i[0])
+               + " bits non prise en charge (8 bits seulement)";
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_BAD_J_COLORSPACE:
+    case JERR_COMPONENT_COUNT: return "espace de couleurs non pris en charge";
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_ARITH_NOTIMPL:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_EMPTY_IMAGE: return "codage JPEG non pris en charge";
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_WIDTH_OVERFLOW: return "image trop grande";
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE: return "image trop grande pour la m\xC3\xA9moire permise";
+    default:
+        // Cut before its first scan, a file cannot give a picture.
+        return err.ranDry ? "image JPEG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image"
+                          : "image JPEG endommag\xC3\xA9" "e";
+    }
 }
 
 // Reads a descriptor a buffer at a time; segments the decoder skips are seeked over, so
@@ -62,6 +107,7 @@ struct DescriptorSource {
     jpeg_source_mgr pub;
     int fd;
     bool started;
+    int readError;
     JOCTET buffer[1 << 16];
 };
 
@@ -74,8 +120,10 @@ boolean fillFromDescriptor(j_decompress_ptr cinfo)
     do
         n = ::read(src->fd, src->buffer, sizeof src->buffer);
     while (n < 0 && errno == EINTR);
-    if (n < 0)
+    if (n < 0) {
+        src->readError = errno;
         ERREXIT(cinfo, JERR_FILE_READ);
+    }
     if (n == 0) {
         if (!src->started)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -127,23 +175,40 @@ void useDescriptor(j_decompress_ptr cinfo, DescriptorSource& src, int fd)
     src.pub.bytes_in_buffer = 0;
     src.fd = fd;
     src.started = false;
+    src.readError = 0;
     cinfo->src = &src.pub;
 }
 
 struct ScanMonitor {
     jpeg_progress_mgr pub;
     int maxScans;
+    std::int64_t maxBlocks; // 0: unbounded
+    int lastScan;
+    std::int64_t blocks;
 };
 
-void countScans(j_common_ptr cinfo)
+// Called before each step of input; a new scan number means a scan header was just read,
+// before any of its data is decoded.
+void countScans(j_common_ptr common)
 {
-    auto* monitor = reinterpret_cast<ScanMonitor*>(cinfo->progress);
-    const int scans = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    auto* monitor = reinterpret_cast<ScanMonitor*>(common->progress);
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    const int scans = cinfo->input_scan_number;
+    if (scans == monitor->lastScan)
+        return;
+    monitor->lastScan = scans;
     if (scans > monitor->maxScans) {
-        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-        std::snprintf(err->message, sizeof err->message, "plus de %d passes (scans)", monitor->maxScans);
+        auto* err = reinterpret_cast<ErrorManager*>(common->err);
+        std::snprintf(err->reason, sizeof err->reason, "trop de passes dans l'image progressive (plus de %d)",
+                      monitor->maxScans);
         std::longjmp(err->jump, 1);
     }
+    for (int c = 0; c < cinfo->comps_in_scan; ++c) {
+        const jpeg_component_info* comp = cinfo->cur_comp_info[c];
+        monitor->blocks += std::int64_t(comp->width_in_blocks) * comp->height_in_blocks;
+    }
+    if (monitor->maxBlocks > 0 && monitor->blocks > monitor->maxBlocks)
+        refuse(common, "fichier trop court pour le travail que ses passes demandent");
 }
 
 // Everything that must outlive a longjmp lives here, outside the guarded frame.
@@ -157,6 +222,9 @@ struct DecodeJob {
     PixelBuffer greyBand;
     std::vector<std::uint8_t> exif; // payload of the first APP1 "Exif" segment
     bool exifFound = false;
+    std::vector<std::vector<std::uint8_t>> profileChunks; // as found, before any check
+    std::int64_t profileBytes = 0;
+    bool profileTooLarge = false;
     bool headerRead = false;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -202,6 +270,67 @@ boolean readApp1(j_decompress_ptr cinfo)
     return TRUE;
 }
 
+// Keeps the payloads of the APP2 "ICC_PROFILE" segments before the frame, up to
+// kMaxProfileBytes in all, and skips every other APP2 segment.
+boolean readApp2(j_decompress_ptr cinfo)
+{
+    auto* job = static_cast<DecodeJob*>(cinfo->client_data);
+    const int high = nextByte(cinfo);
+    long length = ((high << 8) | nextByte(cinfo)) - 2;
+    if (length <= 0)
+        return TRUE;
+    if (!job->headerRead && !job->profileTooLarge) {
+        constexpr char kIcc[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+        std::uint8_t start[sizeof kIcc];
+        std::size_t matched = 0;
+        bool differs = false;
+        while (!differs && matched < sizeof kIcc && length > 0) {
+            --length;
+            start[matched] = static_cast<std::uint8_t>(nextByte(cinfo));
+            differs = start[matched] != static_cast<unsigned char>(kIcc[matched]);
+            matched += differs ? 0 : 1;
+        }
+        if (matched == sizeof kIcc) {
+            job->profileBytes += std::int64_t(sizeof kIcc) + length;
+            if (job->profileBytes > kMaxProfileBytes) {
+                job->profileTooLarge = true;
+                job->profileChunks.clear();
+                job->profileChunks.shrink_to_fit();
+            } else {
+                std::vector<std::uint8_t>& chunk = job->profileChunks.emplace_back(start, start + sizeof kIcc);
+                chunk.reserve(chunk.size() + std::size_t(length));
+                for (; length > 0; --length)
+                    chunk.push_back(static_cast<std::uint8_t>(nextByte(cinfo)));
+            }
+        }
+    }
+    (*cinfo->src->skip_input_data)(cinfo, length);
+    return TRUE;
+}
+
+// The chunks as one profile: each numbered 1 to N once, every chunk agreeing on N. Any
+// other set (a chunk missing, repeated or out of range) is dropped whole, never written in
+// part.
+ColourProfile assembleProfile(std::vector<std::vector<std::uint8_t>> chunks)
+{
+    ColourProfile profile;
+    if (chunks.empty())
+        return profile;
+    constexpr std::size_t kSequenceAt = 12;
+    constexpr std::size_t kCountAt = 13;
+    const std::size_t count = chunks.size();
+    for (const auto& chunk : chunks)
+        if (chunk.size() <= kCountAt || chunk[kCountAt] != count || chunk[kSequenceAt] < 1 || chunk[kSequenceAt] > count)
+            return profile;
+    std::stable_sort(chunks.begin(), chunks.end(),
+                     [](const auto& a, const auto& b) { return a[kSequenceAt] < b[kSequenceAt]; });
+    for (std::size_t i = 0; i < count; ++i)
+        if (chunks[i][kSequenceAt] != i + 1)
+            return profile;
+    profile.chunks = std::move(chunks);
+    return profile;
+}
+
 std::int64_t roundUp(std::int64_t value, std::int64_t step)
 {
     return (value + step - 1) / step * step;
@@ -221,14 +350,28 @@ bool runDecode(DecodeJob& job)
     jpeg_create_decompress(&cinfo);
     try {
         cinfo.client_data = &job;
-        if (job.source.fd >= 0)
+        JpegHeader& h = job.header;
+        if (job.source.fd >= 0) {
             useDescriptor(&cinfo, job.descriptorSource, job.source.fd);
-        else
+            struct stat info {};
+            h.inputBytes = ::fstat(job.source.fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
+        } else {
             jpeg_mem_src(&cinfo, job.source.data, static_cast<unsigned long>(job.source.size));
+            h.inputBytes = static_cast<std::int64_t>(job.source.size);
+        }
         jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 1, readApp1);
+        jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 2, readApp2);
         jpeg_read_header(&cinfo, TRUE);
         job.headerRead = true;
-        JpegHeader& h = job.header;
+        // The library would fail on these later, with less to say.
+        if (cinfo.jpeg_color_space == JCS_CMYK)
+            refuse(reinterpret_cast<j_common_ptr>(&cinfo), "espace de couleurs CMJN (CMYK) non pris en charge");
+        if (cinfo.jpeg_color_space == JCS_YCCK)
+            refuse(reinterpret_cast<j_common_ptr>(&cinfo), "espace de couleurs YCCK non pris en charge");
+        if (cinfo.num_components != 1 && cinfo.num_components != 3)
+            refuse(reinterpret_cast<j_common_ptr>(&cinfo), "espace de couleurs non pris en charge");
+        h.profile = assembleProfile(std::move(job.profileChunks));
+        job.profileChunks = {};
         h.width = static_cast<std::int32_t>(cinfo.image_width);
         h.height = static_cast<std::int32_t>(cinfo.image_height);
         h.components = cinfo.num_components;
@@ -252,6 +395,9 @@ bool runDecode(DecodeJob& job)
             cinfo.mem->max_memory_to_use = static_cast<long>(job.limits.decoderMemory);
         job.monitor.pub.progress_monitor = countScans;
         job.monitor.maxScans = job.limits.maxScans;
+        job.monitor.maxBlocks = job.limits.scanBlocks;
+        job.monitor.lastScan = 0;
+        job.monitor.blocks = 0;
         cinfo.progress = &job.monitor.pub;
 
         cinfo.scale_num = 1;
@@ -315,18 +461,21 @@ bool runDecode(DecodeJob& job)
 struct DescriptorDestination {
     jpeg_destination_mgr pub;
     int fd;
+    int writeError;
     JOCTET buffer[1 << 16];
 };
 
 void writeAll(j_compress_ptr cinfo, const JOCTET* data, std::size_t size)
 {
-    const int fd = reinterpret_cast<DescriptorDestination*>(cinfo->dest)->fd;
+    auto* dest = reinterpret_cast<DescriptorDestination*>(cinfo->dest);
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::write(dest->fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            dest->writeError = n < 0 ? errno : ENOSPC;
             ERREXIT(cinfo, JERR_FILE_WRITE);
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
@@ -356,6 +505,7 @@ void termDestination(j_compress_ptr cinfo)
 struct EncodeJob {
     const RgbImage* image;
     bool progressive;
+    const ColourProfile* profile;
     int fd = -1; // or into buffer
     unsigned char* buffer = nullptr;
     unsigned long bufferSize = 0;
@@ -376,6 +526,7 @@ bool runEncode(EncodeJob& job)
     jpeg_create_compress(&cinfo);
     if (job.fd >= 0) {
         job.destination.fd = job.fd;
+        job.destination.writeError = 0;
         job.destination.pub.init_destination = initDestination;
         job.destination.pub.empty_output_buffer = emptyToDescriptor;
         job.destination.pub.term_destination = termDestination;
@@ -393,6 +544,8 @@ bool runEncode(EncodeJob& job)
     if (job.progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    for (const auto& chunk : job.profile->chunks)
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 2, chunk.data(), static_cast<unsigned>(chunk.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
         // libjpeg's row type is not const; it only reads the rows.
         JSAMPROW row = const_cast<std::uint8_t*>(job.image->row(static_cast<std::int32_t>(cinfo.next_scanline)));
@@ -464,7 +617,7 @@ void decodeJpegRows(const JpegSource& source, JpegHeader& header, const HeaderCh
     job->consume = &consume;
     job->limits = limits;
     if (!runDecode(*job))
-        throw JpegError(job->err.message);
+        throw JpegError(decodeReason(job->err, job->descriptorSource.readError));
     header = job->header;
 }
 
@@ -485,11 +638,26 @@ RgbImage decodeJpeg(const JpegSource& source, JpegHeader& header, const HeaderCh
     return image;
 }
 
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive)
+namespace {
+
+// Why an encode failed: the system's reason for a failed write, else the library's.
+std::string encodeReason(const EncodeJob& job)
+{
+    if (job.err.pub.msg_code == JERR_FILE_WRITE && job.fd >= 0)
+        return outputReason(job.destination.writeError);
+    if (job.err.pub.msg_code == JERR_OUT_OF_MEMORY)
+        return "m\xC3\xA9moire insuffisante";
+    return "la copie ne peut pas \xC3\xAAtre encod\xC3\xA9" "e";
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, const ColourProfile& profile)
 {
     EncodeJob job;
     job.image = &image;
     job.progressive = progressive;
+    job.profile = &profile;
     const bool ok = runEncode(job);
     std::vector<std::uint8_t> bytes;
     if (ok) {
@@ -502,18 +670,19 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive)
     }
     std::free(job.buffer);
     if (!ok)
-        throw JpegError(job.err.message);
+        throw JpegError(encodeReason(job));
     return bytes;
 }
 
-void encodeJpegTo(int fd, const RgbImage& image, bool progressive)
+void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile)
 {
     auto job = std::make_unique<EncodeJob>();
     job->image = &image;
     job->progressive = progressive;
+    job->profile = &profile;
     job->fd = fd;
     if (!runEncode(*job))
-        throw JpegError(job->err.message);
+        throw JpegError(encodeReason(*job));
 }
 
 } // namespace resizer

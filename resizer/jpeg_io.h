@@ -1,5 +1,6 @@
 #pragma once
 
+#include "failure.h"
 #include "rgb_image.h"
 
 #include <cstddef>
@@ -10,10 +11,31 @@
 
 namespace resizer {
 
-class JpegError : public std::runtime_error {
+// A photo the library cannot read, or a copy it cannot write; what() says why in French.
+class JpegError : public Failure {
 public:
-    using std::runtime_error::runtime_error;
+    using Failure::Failure;
 };
+
+// The ICC colour profile a photo carries: the payloads of its APP2 "ICC_PROFILE" segments
+// ("ICC_PROFILE\0", sequence number, count, then the profile's bytes), in sequence order
+// and unchanged. Empty when the photo has none, or only a damaged or incomplete set.
+struct ColourProfile {
+    std::vector<std::vector<std::uint8_t>> chunks;
+
+    bool empty() const { return chunks.empty(); }
+    std::int64_t bytes() const
+    {
+        std::int64_t total = 0;
+        for (const auto& chunk : chunks)
+            total += static_cast<std::int64_t>(chunk.size());
+        return total;
+    }
+};
+
+// Profile bytes kept from one photo; a larger set is dropped whole. Display and camera
+// profiles take a few kilobytes, the largest printer tables a few megabytes.
+inline constexpr std::int64_t kMaxProfileBytes = std::int64_t(4) << 20;
 
 // Where the compressed bytes come from: a buffer, or a file descriptor read as a stream
 // (never loaded whole; skipped segments are seeked over when the descriptor allows it).
@@ -38,6 +60,9 @@ struct JpegHeader {
     std::int64_t decoderRowBytes = 0;
     // Exif orientation 1 to 8 of the first APP1 "Exif" segment; 1 when absent or unreadable.
     int orientation = 1;
+    // Bytes the input holds (the file's size), or -1 when the source cannot tell.
+    std::int64_t inputBytes = -1;
+    ColourProfile profile;
 };
 
 // A progressive photo has about ten scans; each scan can cost a pass over the image.
@@ -49,6 +74,9 @@ struct DecodeLimits {
     int maxScans = kMaxScans;
     // Largest memory the library may take for itself; 0 leaves it unbounded.
     std::int64_t decoderMemory = 0;
+    // Blocks (8 x 8 samples of one component) the scans may visit in all, counting each
+    // scan's components whole; 0 leaves it unbounded. Each scan is a pass over its blocks.
+    std::int64_t scanBlocks = 0;
 };
 
 // Called with the header before any pixel is decoded; throwing from it stops the decode.
@@ -76,11 +104,13 @@ inline RgbImage decodeJpeg(const std::uint8_t* data, std::size_t size, JpegHeade
 }
 
 // Encodes R, G, B rows at quality 90 (baseline tables), float forward DCT, 2x2 chroma
-// subsampling, as a progressive file when asked.
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive);
+// subsampling, as a progressive file when asked. The profile's segments follow the JFIF
+// header unchanged; nothing else is added.
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, const ColourProfile& profile = {});
 
-// The same, written straight to a file descriptor; throws JpegError when a write fails.
-void encodeJpegTo(int fd, const RgbImage& image, bool progressive);
+// The same, written straight to a file descriptor; throws JpegError (saying why, as for a
+// full disk) when a write fails.
+void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile = {});
 
 // The Exif orientation held in the payload of an APP1 segment ("Exif\0\0" then TIFF data,
 // either byte order): IFD0 tag 0x0112. 1 when absent, unreadable or out of range.

@@ -1,3 +1,4 @@
+#include "failure.h"
 #include "output_file.h"
 #include "program_names.h"
 #include "resize_job.h"
@@ -37,10 +38,13 @@ void printHelp()
     printLine("(filtre Lanczos3), et l'enregistre en JPEG de qualit\xC3\xA9 90 sous [output].");
     printLine("Une entr\xC3\xA9" "e progressive donne une sortie progressive ; une entr\xC3\xA9" "e en niveaux de gris");
     printLine("donne une image RVB grise. Un fichier de sortie existant n'est remplac\xC3\xA9 qu'une fois");
-    printLine("la nouvelle image enti\xC3\xA8rement \xC3\xA9" "crite.");
+    printLine("la nouvelle image enti\xC3\xA8rement \xC3\xA9" "crite ; une sortie qui n'est pas un fichier ordinaire");
+    printLine("(p\xC3\xA9riph\xC3\xA9rique, tube, socket, r\xC3\xA9pertoire) est refus\xC3\xA9" "e. La copie garde le profil");
+    printLine("de couleurs ICC de l'entr\xC3\xA9" "e et aucune autre m\xC3\xA9tadonn\xC3\xA9" "e.");
     printLine("");
     printLine("Statut de sortie : 0 image \xC3\xA9" "crite, 1 \xC3\xA9" "chec (taille invalide ou image non produite),");
-    printLine("2 mauvais nombre d'arguments.");
+    printLine("2 mauvais nombre d'arguments. Chaque \xC3\xA9" "chec dit pourquoi sur la sortie d'erreur, en une ligne");
+    printLine("\"brunsk: raison\".");
     printLine("");
     printLine("D'autres paires [size] [output] peuvent suivre : l'image n'est alors d\xC3\xA9" "cod\xC3\xA9" "e qu'une fois,");
     printLine("chaque sortie est celle qu'aurait donn\xC3\xA9" "e la forme \xC3\xA0 trois arguments et a sa ligne ;");
@@ -91,15 +95,24 @@ int main(int argc, char** argv)
     std::string name = resizer::displayName(input);
     if (::isatty(STDOUT_FILENO))
         name = resizer::escapeForTerminal(name);
-    std::vector<bool> written(outputs.size(), false);
+    std::vector<resizer::OutputOutcome> outcomes;
     try {
-        written = resizer::resizeJpegFile(input, outputs);
-    } catch (const std::exception&) {
+        outcomes = resizer::resizeJpegFile(input, outputs);
+    } catch (const std::exception& e) {
+        outcomes.assign(outputs.size(), {false, resizer::reasonOf(e)});
     }
     int status = 0;
-    for (const bool ok : written) {
-        printLine(ok ? "Successfully resized " + name + "." : "Failed to resize " + name + "!");
-        status = ok ? status : 1;
+    for (const resizer::OutputOutcome& outcome : outcomes) {
+        if (outcome.written) {
+            printLine("Successfully resized " + name + ".");
+            continue;
+        }
+        printLine("Failed to resize " + name + "!");
+        // Then why, on the error output, one line per failed output: "brunsk: " and the
+        // reason in French, without the name, for varnook to show beside the photo's.
+        std::fflush(stdout);
+        std::fputs(("brunsk: " + outcome.reason + "\n").c_str(), stderr);
+        status = 1;
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include "atomic_file.h"
+#include "failure.h"
 
 #include <cerrno>
 #include <climits>
@@ -53,23 +54,44 @@ private:
     sigset_t previous_;
 };
 
-[[noreturn]] void fail(int error, const std::string& what, const std::string& path)
+[[noreturn]] void fail(int error)
 {
-    throw std::system_error(error, std::generic_category(), what + " '" + path + "'");
+    throw Failure(outputReason(error));
+}
+
+// A device, FIFO, socket or folder at the target is never replaced: as root, a copy
+// written to a device's name would put a regular file in its place. A link standing there
+// is replaced itself, never written through, as any file is.
+void refuseUnlessRegular(const std::string& path)
+{
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+        throw Failure(S_ISDIR(existing.st_mode) ? "la copie prendrait la place d'un dossier"
+                                                : "la copie prendrait la place d'un fichier sp\xC3\xA9" "cial "
+                                                  "(p\xC3\xA9riph\xC3\xA9rique, tube ou socket)");
 }
 
 } // namespace
 
 OutputFile::OutputFile(const std::string& path) : path_(path)
 {
+    refuseUnlessRegular(path);
     temp_ = common::temporaryTemplate(path);
     if (temp_.size() > PATH_MAX)
-        fail(ENAMETOOLONG, "impossible de cr\xC3\xA9" "er", path);
+        fail(ENAMETOOLONG);
     SignalsHeld held;
     std::memcpy(pendingPath, temp_.c_str(), temp_.size() + 1);
     fd_ = ::mkostemp(pendingPath, O_CLOEXEC);
-    if (fd_ < 0)
-        fail(errno, "impossible de cr\xC3\xA9" "er", path);
+    if (fd_ < 0) {
+        const int error = errno;
+        // Some file systems (/proc, /sys) refuse new names in a folder that is there.
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        struct stat info {};
+        if (error == ENOENT && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            throw Failure("le dossier de la copie n'accepte pas de nouveaux fichiers");
+        fail(error);
+    }
     temp_ = pendingPath;
     pending = 1;
     // mkstemp creates 0600; give the file the mode a plain create would.
@@ -78,7 +100,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
         ::close(fd_);
         ::unlink(temp_.c_str());
         pending = 0;
-        fail(error, "impossible de fixer les droits de", path);
+        fail(error);
     }
 }
 
@@ -98,11 +120,13 @@ void OutputFile::commit()
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0)
-        fail(errno, "impossible d'\xC3\xA9" "crire", path_);
+        fail(errno);
+    // Checked again at the last moment: the target may have changed while the copy was made.
+    refuseUnlessRegular(path_);
     SignalsHeld held;
     // rename replaces a link standing at the target, never what it points to.
     if (::rename(temp_.c_str(), path_.c_str()) != 0)
-        fail(errno, "impossible de remplacer", path_);
+        fail(errno);
     temp_.clear();
     pending = 0;
 }

@@ -10,13 +10,14 @@ namespace resizer {
 // removeOutputOnSignals should the process be stopped.
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path); // throws std::system_error
+    explicit OutputFile(const std::string& path); // throws Failure
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     int fd() const { return fd_; }
-    // Closes the temporary file and renames it over the target; throws std::system_error.
+    // Closes the temporary file and renames it over the target; throws Failure. A target that exists
+    // and is neither a regular file nor a link is refused, here and in the constructor.
     void commit();
 
 private:

@@ -1,6 +1,7 @@
 #include "resize_job.h"
 
 #include "extended.h"
+#include "failure.h"
 #include "jpeg_io.h"
 #include "orientation.h"
 #include "output_file.h"
@@ -124,6 +125,9 @@ std::string escapeForTerminal(std::string_view text)
 
 namespace {
 
+constexpr const char* kTooLarge = "image trop grande (plus de 268 millions de pixels)";
+constexpr const char* kTooShort = "fichier trop court pour la taille d'image annonc\xC3\xA9" "e";
+
 bool fitsIn(std::int64_t width, std::int64_t height, std::int64_t maxPixels)
 {
     return width <= maxPixels && height <= maxPixels && width * height <= maxPixels;
@@ -149,7 +153,7 @@ struct JobPlan {
 void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, JobPlan& plan)
 {
     if (!fitsIn(h.width, h.height, maxPixels))
-        throw std::runtime_error("image trop grande");
+        throw Failure(kTooLarge);
     plan.orientation = h.orientation;
     const bool swapped = swapsSides(h.orientation);
     plan.uprightWidth = swapped ? h.height : h.width;
@@ -171,14 +175,17 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
         Resized& r = plan.results[i];
         r.side = sides[i];
         try {
-            const TargetSize target = targetSize(plan.uprightWidth, plan.uprightHeight, sides[i]);
-            if (target.width < 1 || target.height < 1)
-                throw std::runtime_error("la taille demand\xC3\xA9" "e ne laisse aucun pixel");
+            TargetSize target = targetSize(plan.uprightWidth, plan.uprightHeight, sides[i]);
+            if (sides[i] < 1)
+                throw Failure("la taille demand\xC3\xA9" "e ne laisse aucun pixel");
+            // A very long, thin photo keeps at least one pixel across.
+            target.width = std::max<std::int64_t>(target.width, 1);
+            target.height = std::max<std::int64_t>(target.height, 1);
             // JPEG cannot hold a side above 65500 pixels.
             if (target.width > 65500 || target.height > 65500)
-                throw std::runtime_error("la taille demand\xC3\xA9" "e d\xC3\xA9" "passe ce que JPEG permet");
+                throw Failure("la taille demand\xC3\xA9" "e d\xC3\xA9" "passe ce que JPEG permet");
             if (!fitsIn(target.width, plan.uprightHeight, maxPixels) || !fitsIn(target.width, target.height, maxPixels))
-                throw std::runtime_error("image trop grande");
+                throw Failure(kTooLarge);
             r.image.width = static_cast<std::int32_t>(target.width);
             r.image.height = static_cast<std::int32_t>(target.height);
             const ResampleFilter& lanczos3 = filterAt(FilterIndex::Lanczos3);
@@ -194,14 +201,43 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
                                             : roundUp(target.width, 16) * 16 * 3 * 2 + (std::int64_t(1) << 20));
             r.made = true;
             any = true;
+        } catch (const DivisionByZeroError&) {
+            // One pixel across from more than one: the filter has no scale to work with.
+            r.error = "la taille demand\xC3\xA9" "e est trop petite pour les proportions de l'image";
+            r.image = RgbImage();
         } catch (const std::exception& e) {
-            r.error = e.what();
+            r.error = reasonOf(e);
             r.image = RgbImage();
         }
     }
     if (!any)
-        throw std::runtime_error(plan.results.front().error);
-    plan.bytes = std::max(decoding, results + encoder);
+        throw Failure(plan.results.front().error);
+    // The profile is held by the header and copied into each result's encoder.
+    plan.bytes = std::max(decoding, results + encoder) + 2 * h.profile.bytes();
+}
+
+// The free allowance plus what the input's bytes pay for, without overflow.
+std::int64_t allowance(std::int64_t free, std::int64_t perByte, std::int64_t bytes)
+{
+    if (bytes > (std::numeric_limits<std::int64_t>::max() - free) / std::max<std::int64_t>(perByte, 1))
+        return std::numeric_limits<std::int64_t>::max();
+    return free + perByte * bytes;
+}
+
+// Refuses a photo whose claimed size costs far more than its bytes could describe, and
+// returns the scan work those bytes allow (0 when the size of the input is unknown).
+std::int64_t checkDataBounds(const JpegHeader& h, const DataBounds& bounds)
+{
+    if (h.inputBytes < 0)
+        return 0;
+    const std::int64_t pixels = std::int64_t(h.width) * h.height;
+    std::int64_t wholeImage = h.coefficientBytes;
+    if (!streamsRows(h.orientation))
+        wholeImage += pixels * 3;
+    if (pixels > allowance(bounds.freePixels, bounds.pixelsPerByte, h.inputBytes)
+        || wholeImage > allowance(bounds.freeMemory, bounds.memoryPerByte, h.inputBytes))
+        throw Failure(kTooShort);
+    return allowance(bounds.freeScanBlocks, bounds.scanBlocksPerByte, h.inputBytes);
 }
 
 } // namespace
@@ -227,7 +263,8 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
     const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
         planJob(h, sides, limits.maxPixels, plan);
         if (plan.bytes > limits.memoryBudget)
-            throw std::runtime_error("la t\xC3\xA2" "che demanderait plus de m\xC3\xA9moire que permis");
+            throw Failure("image trop grande pour la m\xC3\xA9moire permise (1 Gio)");
+        decodeLimits.scanBlocks = checkDataBounds(h, limits.data);
         decodeLimits.maxScans = limits.maxScans;
         // The library may take what the header says it needs, with room for its small pools.
         decodeLimits.decoderMemory = h.coefficientBytes + h.decoderRowBytes + (std::int64_t(16) << 20);
@@ -284,8 +321,8 @@ std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size,
     limits.maxPixels = maxPixels;
     std::vector<Resized> results = resizeToImages(JpegSource::memory(data, size), {targetSide}, header, limits);
     if (!results.front().made)
-        throw std::runtime_error(results.front().error);
-    return encodeJpeg(results.front().image, header.multipleScans);
+        throw Failure(results.front().error);
+    return encodeJpeg(results.front().image, header.multipleScans, header.profile);
 }
 
 int openInput(const std::string& path)
@@ -293,19 +330,24 @@ int openInput(const std::string& path)
     // O_NONBLOCK: opening a FIFO or a device must not wait for a writer or a carrier.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "impossible d'ouvrir '" + path + "'");
+        throw Failure(inputReason(errno));
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
         const int error = errno;
         ::close(fd);
-        throw std::system_error(S_ISDIR(info.st_mode) ? EISDIR : error ? error : EINVAL, std::generic_category(),
-                                "'" + path + "' n'est pas un fichier ordinaire");
+        throw Failure(inputReason(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw Failure(S_ISDIR(info.st_mode) ? "la photo est un dossier, pas un fichier"
+                                            : "la photo n'est pas un fichier ordinaire (p\xC3\xA9riph\xC3\xA9rique, "
+                                              "tube ou socket)");
     }
     return fd;
 }
 
-std::vector<bool> resizeJpegFile(const std::string& input,
-                                 const std::vector<std::pair<std::int32_t, std::string>>& outputs)
+std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
+                                          const std::vector<std::pair<std::int32_t, std::string>>& outputs)
 {
     std::vector<std::int32_t> sides;
     for (const auto& output : outputs)
@@ -321,28 +363,29 @@ std::vector<bool> resizeJpegFile(const std::string& input,
         results = resizeToImages(JpegSource::descriptor(fd), sides, header);
     }
     // The input is closed before any output is created: input and output may be one file.
-    std::vector<bool> written;
+    std::vector<OutputOutcome> outcomes;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        bool ok = results[i].made;
-        if (ok) {
+        OutputOutcome outcome{results[i].made, results[i].error};
+        if (outcome.written) {
             try {
                 OutputFile out(outputs[i].second);
-                encodeJpegTo(out.fd(), results[i].image, header.multipleScans);
+                encodeJpegTo(out.fd(), results[i].image, header.multipleScans, header.profile);
                 out.commit();
-            } catch (const std::exception&) {
-                ok = false;
+            } catch (const std::exception& e) {
+                outcome = {false, reasonOf(e)};
             }
         }
         results[i].image = RgbImage(); // each result is let go once written
-        written.push_back(ok);
+        outcomes.push_back(std::move(outcome));
     }
-    return written;
+    return outcomes;
 }
 
 void resizeJpegFile(std::int32_t size, const std::string& input, const std::string& output)
 {
-    if (!resizeJpegFile(input, {{size, output}}).front())
-        throw std::runtime_error("'" + output + "' n'a pas pu \xC3\xAA" "tre \xC3\xA9" "crit");
+    const OutputOutcome outcome = resizeJpegFile(input, {{size, output}}).front();
+    if (!outcome.written)
+        throw Failure(outcome.reason);
 }
 
 } // namespace resizer

@@ -37,10 +37,31 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 // needs about 800 MiB.
 inline constexpr std::int64_t kMemoryBudget = std::int64_t(1) << 30;
 
+// What decoding may cost is bounded by the bytes the input carries: every photo gets a
+// free allowance (any photo of up to 16 megapixels), and beyond it a claimed size must be
+// paid for in bytes. Real photos hold a byte for every 1 to 24 pixels; a plain colour, the
+// extreme, a byte for 64 pixels (baseline, standard tables, as most cameras and editors
+// write) to 170 (optimised tables or progressive). A file far shorter than its claimed
+// size is refused before any pixel is decoded; a 1 MB file gets at most about 80
+// megapixels, under a second of decoding, and a quarter of a gibibyte.
+struct DataBounds {
+    // Pixels of the photo.
+    std::int64_t freePixels = std::int64_t(1) << 24;
+    std::int64_t pixelsPerByte = 64;
+    // What decoding holds in whole-image arrays: the coefficients of a progressive photo and
+    // the stored photo of a turned one.
+    std::int64_t freeMemory = std::int64_t(128) << 20;
+    std::int64_t memoryPerByte = 64;
+    // Blocks visited by the scans, each scan counting every block of its components.
+    std::int64_t freeScanBlocks = std::int64_t(1) << 23; // 64 scans over 8 megapixels
+    std::int64_t scanBlocksPerByte = 8;
+};
+
 struct ResizeLimits {
     std::int64_t maxPixels = kMaxPixels;
     std::int64_t memoryBudget = kMemoryBudget;
     int maxScans = kMaxScans;
+    DataBounds data;
 };
 
 // The text after the last folder separator, as the job's messages show it.
@@ -50,8 +71,8 @@ std::string displayName(const std::string& path);
 // not UTF-8 are written as \xHH, so a name cannot retitle, recolour or clear the terminal.
 std::string escapeForTerminal(std::string_view text);
 
-// What a job predicts it will hold for these sides, from the header alone; throws when an
-// image would exceed maxPixels or a target has no pixels or is beyond JPEG.
+// What a job predicts it will hold for these sides, from the header alone; throws Failure
+// when an image would exceed maxPixels or no target can be made.
 std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides,
                        std::int64_t maxPixels = kMaxPixels);
 
@@ -64,7 +85,8 @@ struct Resized {
 };
 
 // Decodes once and resizes the upright photo to every side (Lanczos3). A side whose
-// target is impossible fails alone; a decode failure, or a job beyond the limits, throws.
+// target is impossible fails alone; a decode failure, or a job beyond the limits, throws
+// Failure. A shorter side that rounds to 0 becomes 1.
 std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
                                     JpegHeader& header, const ResizeLimits& limits = {});
 
@@ -74,16 +96,23 @@ std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size,
                                      std::int64_t maxPixels = kMaxPixels);
 
 // Opens a photo for reading without ever blocking (a FIFO or device would): regular
-// files only. Returns the descriptor; throws std::system_error naming the path.
+// files only. Returns the descriptor; throws Failure.
 int openInput(const std::string& path);
 
 // Reads input, resizes its longer side to `size` with Lanczos3 and replaces output with
 // a JPEG of quality 90. Throws on any failure, leaving an existing output untouched.
 void resizeJpegFile(std::int32_t size, const std::string& input, const std::string& output);
 
-// The same for several sides from one decode; returns, for each output in order, whether
-// it was written. Throws when the input cannot be read or decoded, or nothing can be made.
-std::vector<bool> resizeJpegFile(const std::string& input,
-                                 const std::vector<std::pair<std::int32_t, std::string>>& outputs);
+// What became of one output: written, or why not (a Failure's text).
+struct OutputOutcome {
+    bool written = false;
+    std::string reason;
+};
+
+// The same for several sides from one decode; returns, for each output in order, what
+// became of it. Copies carry the photo's colour profile and no other metadata. Throws
+// Failure when the input cannot be read or decoded, or nothing can be made.
+std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
+                                          const std::vector<std::pair<std::int32_t, std::string>>& outputs);
 
 } // namespace resizer

@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,7 +60,9 @@ struct Measured {
     int signal = 0;
     long peakKiB = 0;
     double seconds = 0;
+    double cpuSeconds = 0;
     std::string out;
+    std::string err;
 };
 
 // Runs brunsk through the measuring program, its standard output a pipe, a pipe nobody
@@ -99,16 +102,23 @@ Measured runBrunsk(const std::vector<std::string>& args, Console console = Conso
             reader = -1;
         }
     }
+    int errorEnds[2];
+    if (::pipe(errorEnds) != 0)
+        throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(writer, 1);
+        ::dup2(errorEnds[1], 2);
         if (reader >= 0)
             ::close(reader);
         ::close(writer);
+        ::close(errorEnds[0]);
+        ::close(errorEnds[1]);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(writer);
+    ::close(errorEnds[1]);
     Measured m;
     if (reader >= 0) {
         for (;;) {
@@ -121,14 +131,25 @@ Measured runBrunsk(const std::vector<std::string>& args, Console console = Conso
         }
         ::close(reader);
     }
+    // The error output holds a line or two, well within what a pipe buffers.
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::read(errorEnds[0], buffer, sizeof buffer);
+        if (n > 0)
+            m.err.append(buffer, std::size_t(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(errorEnds[0]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the measuring program failed";
     std::ifstream in(report);
-    long long ms = 0;
-    in >> m.status >> m.signal >> m.peakKiB >> ms;
+    long long ms = 0, cpuMs = 0;
+    in >> m.status >> m.signal >> m.peakKiB >> ms >> cpuMs;
     m.seconds = double(ms) / 1000.0;
+    m.cpuSeconds = double(cpuMs) / 1000.0;
     return m;
 }
 
@@ -157,9 +178,9 @@ std::vector<std::uint8_t> scanBomb()
 }
 
 // A photo's header alone, up to its first scan header, claiming another size and sampling.
-std::vector<std::uint8_t> headerOnly(int width, int height, bool progressive, bool subsampled)
+std::vector<std::uint8_t> headerOnly(int width, int height, bool progressive, bool subsampled, bool grey = false)
 {
-    const auto small = fixtures::makeJpeg({.width = 16, .height = 16, .progressive = progressive});
+    const auto small = fixtures::makeJpeg({.width = 16, .height = 16, .grey = grey, .progressive = progressive});
     std::vector<std::uint8_t> header;
     for (const auto& s : fixtures::jpegSegments(small)) {
         if (s.marker == 0xDA) {
@@ -169,7 +190,7 @@ std::vector<std::uint8_t> headerOnly(int width, int height, bool progressive, bo
         header.insert(header.end(), s.bytes.begin(), s.bytes.end());
     }
     fixtures::setFrameSize(header, width, height);
-    if (!subsampled)
+    if (!subsampled && !grey)
         fixtures::setLumaSampling(header, 1, 1);
     return header;
 }
@@ -200,7 +221,7 @@ resizer::JpegHeader readHeader(const std::vector<std::uint8_t>& bytes)
 
 // A sound grey progressive photo of the given number of scans (64 or 65): the DC in one
 // scan or two (successive approximation), then each AC coefficient in a scan of its own.
-std::vector<std::uint8_t> greyOfScans(int scans)
+std::vector<std::uint8_t> greyOfScans(int scans, bool flat = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
@@ -229,10 +250,60 @@ std::vector<std::uint8_t> greyOfScans(int scans)
     std::vector<std::uint8_t> row(64);
     while (cinfo.next_scanline < cinfo.image_height) {
         for (std::size_t x = 0; x < row.size(); ++x)
-            row[x] = std::uint8_t(x * 4 + cinfo.next_scanline);
+            row[x] = flat ? 0x70 : std::uint8_t(x * 4 + cinfo.next_scanline);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
+// A plain grey progressive photo of the given size in 64 scans, as short as such a file
+// can be: its DC scan sends one bit a block (the code for "no change"), and each of the 63
+// AC scans ends at once, leaving its blocks at 0.
+std::vector<std::uint8_t> plainGreyOfScans(int width, int height)
+{
+    std::vector<std::uint8_t> file;
+    bool dcDone = false;
+    for (const auto& s : fixtures::jpegSegments(greyOfScans(64, true))) {
+        if (s.marker == 0xDA && !dcDone) {
+            dcDone = true;
+            file.insert(file.end(), s.bytes.begin(), s.bytes.begin() + long(s.headerLength));
+            const std::size_t blocks = std::size_t((width + 7) / 8) * std::size_t((height + 7) / 8);
+            file.insert(file.end(), (blocks + 7) / 8, 0x00);
+            continue;
+        }
+        file.insert(file.end(), s.bytes.begin(), s.bytes.end());
+    }
+    fixtures::setFrameSize(file, width, height);
+    return file;
+}
+
+// A plain colour photo as a camera's encoder would write it (standard tables, baseline,
+// 4:2:0): the most pixels a real file gives for each of its bytes.
+std::vector<std::uint8_t> plainColour(int width, int height)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(std::size_t(width) * 3, 0x70);
+    JSAMPROW rows[1] = {row.data()};
+    while (cinfo.next_scanline < cinfo.image_height)
+        jpeg_write_scanlines(&cinfo, rows, 1);
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::vector<std::uint8_t> bytes(buffer, buffer + size);
@@ -252,40 +323,69 @@ void makeSparse(const std::string& path, const std::vector<std::uint8_t>& start,
 TEST(BrunskBadInput, BoundedTimeAndMemory)
 {
     TempDir dir;
+    const std::string tooShort = "fichier trop court pour la taille d'image annonc\xC3\xA9" "e";
+    auto file = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        fixtures::writeFile(dir.file(name), bytes);
+        return dir.file(name);
+    };
     struct Case {
         const char* name;
         std::function<std::string()> prepare; // returns the input path
-        bool resizes;
+        std::string reason;                   // empty: the photo resizes
         double maxSeconds;
         long maxPeakMiB;
     } cases[] = {
-        // Refused at the second copy of the repeated scan; the first scans still walk the
-        // whole claimed image, within the memory budget.
-        {"scan bomb",
+        // Claims 16000 x 16000 with a few hundred bytes: refused before its first scan.
+        {"scan bomb", [&] { return file("bomb.jpg", scanBomb()); }, tooShort, 1.0, 64},
+        {"huge progressive header", [&] { return file("huge.jpg", hugeProgressiveHeader()); },
+         "image trop grande pour la m\xC3\xA9moire permise (1 Gio)", 1.0, 64},
+        // A header alone, claiming 2^28 pixels: these once took seconds and, progressive,
+        // 777 MiB, and succeeded.
+        {"header alone, progressive 4:2:0, 16384 x 16384",
+         [&] { return file("p420.jpg", headerOnly(16384, 16384, true, true)); }, tooShort, 1.0, 64},
+        {"header alone, grey, 16384 x 16384",
+         [&] { return file("grey.jpg", headerOnly(16384, 16384, false, false, true)); }, tooShort, 1.0, 64},
+        {"header alone, grey progressive, 16384 x 16384",
+         [&] { return file("greyp.jpg", headerOnly(16384, 16384, true, false, true)); }, tooShort, 1.0, 64},
+        // Half a megabyte of DC data for 2^28 grey pixels, then 63 empty scans.
+        {"64 scans over 16384 x 16384 from 0.5 MB",
+         [&] { return file("plain64.jpg", plainGreyOfScans(16384, 16384)); }, tooShort, 1.0, 64},
+        // Within the free allowance, 64 scans pass...
+        {"64 scans over 2048 x 4096 from 17 KB",
+         [&] { return file("plain8.jpg", plainGreyOfScans(2048, 4096)); }, "", 1.0, 64},
+        // ...and beyond it, where the bytes do not pay for all of them, stop.
+        {"64 scans over 4096 x 4096 from 33 KB",
+         [&] { return file("plain16.jpg", plainGreyOfScans(4096, 4096)); },
+         "fichier trop court pour le travail que ses passes demandent", 1.0, 64},
+        // The most compressed a camera-like file gets: 37.7 megapixels in 0.6 MB resize.
+        {"plain colour, 6144 x 6144", [&] { return file("plain.jpg", plainColour(6144, 6144)); }, "", 1.0, 64},
+        // A 21-megapixel photo, past the free allowance, cut at half and at nine tenths:
+        // the library fills in the rest.
+        {"21 megapixels cut at 50%",
          [&] {
-             fixtures::writeFile(dir.file("bomb.jpg"), scanBomb());
-             return dir.file("bomb.jpg");
+             const auto whole = fixtures::makeJpeg({.width = 5600, .height = 3800, .quality = 95});
+             return file("half.jpg", {whole.begin(), whole.begin() + long(whole.size() / 2)});
          },
-         false, 2.0, 1100},
-        {"huge progressive header",
+         "", 1.0, 64},
+        {"21 megapixels cut at 90%",
          [&] {
-             fixtures::writeFile(dir.file("huge.jpg"), hugeProgressiveHeader());
-             return dir.file("huge.jpg");
+             const auto whole = fixtures::makeJpeg({.width = 5600, .height = 3800, .progressive = true, .quality = 95});
+             return file("most.jpg", {whole.begin(), whole.begin() + long(whole.size() * 9 / 10)});
          },
-         false, 1.0, 64},
+         "", 1.0, 200},
         {"3 GB of zeros",
          [&] {
              makeSparse(dir.file("zeros.jpg"), {}, off_t(3) << 30);
              return dir.file("zeros.jpg");
          },
-         false, 1.0, 64},
+         "ce n'est pas une image JPEG", 1.0, 64},
         // What follows the image data is never read.
         {"photo then 3 GB of zeros",
          [&] {
              makeSparse(dir.file("padded.jpg"), fixtures::makeJpeg({.width = 320, .height = 240}), off_t(3) << 30);
              return dir.file("padded.jpg");
          },
-         true, 1.0, 64},
+         "", 1.0, 64},
         // Thousands of large segments before the frame are skipped, not kept.
         {"many large segments",
          [&] {
@@ -294,40 +394,37 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
              segment[0] = 0xFF;
              segment[1] = 0xE1; // APP1, not Exif
              segment[2] = segment[3] = 0xFF;
-             std::vector<std::uint8_t> file(photo.begin(), photo.begin() + 2);
+             std::vector<std::uint8_t> bytes(photo.begin(), photo.begin() + 2);
              for (int i = 0; i < 2000; ++i)
-                 file.insert(file.end(), segment.begin(), segment.end());
-             file.insert(file.end(), photo.begin() + 2, photo.end());
-             fixtures::writeFile(dir.file("segments.jpg"), file);
-             return dir.file("segments.jpg");
+                 bytes.insert(bytes.end(), segment.begin(), segment.end());
+             bytes.insert(bytes.end(), photo.begin() + 2, photo.end());
+             return file("segments.jpg", bytes);
          },
-         true, 2.0, 64},
+         "", 2.0, 64},
         // Sound progressive files: the scan cap is 64.
-        {"64 scans",
-         [&] {
-             fixtures::writeFile(dir.file("scans64.jpg"), greyOfScans(64));
-             return dir.file("scans64.jpg");
-         },
-         true, 1.0, 64},
-        {"65 scans",
-         [&] {
-             fixtures::writeFile(dir.file("scans65.jpg"), greyOfScans(65));
-             return dir.file("scans65.jpg");
-         },
-         false, 1.0, 64},
+        {"64 scans", [&] { return file("scans64.jpg", greyOfScans(64)); }, "", 1.0, 64},
+        {"65 scans", [&] { return file("scans65.jpg", greyOfScans(65)); },
+         "trop de passes dans l'image progressive (plus de 64)", 1.0, 64},
         {"FIFO",
          [&] {
              ::mkfifo(dir.file("fifo.jpg").c_str(), 0600);
              return dir.file("fifo.jpg");
          },
-         false, 1.0, 64},
-        {"character device", [] { return std::string("/dev/zero"); }, false, 1.0, 64},
+         "la photo n'est pas un fichier ordinaire (p\xC3\xA9riph\xC3\xA9rique, tube ou socket)", 1.0, 64},
+        // A private node of the endless zero device: a read would never end.
+        {"character device",
+         [&] {
+             if (::mknod(dir.file("zero.jpg").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+                 ::mkfifo(dir.file("zero.jpg").c_str(), 0600); // without the right to make devices
+             return dir.file("zero.jpg");
+         },
+         "la photo n'est pas un fichier ordinaire (p\xC3\xA9riph\xC3\xA9rique, tube ou socket)", 1.0, 64},
         {"folder",
          [&] {
              std::filesystem::create_directory(dir.file("folder.jpg"));
              return dir.file("folder.jpg");
          },
-         false, 1.0, 64},
+         "la photo est un dossier, pas un fichier", 1.0, 64},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,11 +432,20 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         std::filesystem::remove(dir.file("out.jpg"));
         const Measured m = runBrunsk({"120", input, dir.file("out.jpg")});
         const std::string name = resizer::displayName(input);
-        EXPECT_EQ(m.out, kBanner + (c.resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
-        EXPECT_EQ(m.status, c.resizes ? 0 : 1);
-        EXPECT_LT(m.seconds, withinSeconds(c.maxSeconds));
+        const bool resizes = c.reason.empty();
+        EXPECT_EQ(m.out, kBanner + (resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
+        EXPECT_EQ(m.err, resizes ? "" : "brunsk: " + c.reason + "\n");
+        EXPECT_EQ(m.status, resizes ? 0 : 1);
+        // The cost is the processor time: other work on a busy machine stretches the
+        // wall clock, not this.
+        EXPECT_LT(m.cpuSeconds, withinSeconds(c.maxSeconds));
         EXPECT_LT(m.peakKiB, withinKiB(c.maxPeakMiB));
-        EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), c.resizes);
+        EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), resizes);
+        std::printf("%-50s %10zu bytes %6.3f s (%6.3f s of processor) %6ld KiB\n", c.name,
+                    std::filesystem::is_regular_file(input) ? std::size_t(std::filesystem::file_size(input)) : 0,
+                    m.seconds, m.cpuSeconds, m.peakKiB);
+        // Only what this test made, in its own folder, is removed.
+        ASSERT_EQ(input.rfind(dir.path() + "/", 0), 0u);
         std::filesystem::remove(input);
     }
 }

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using fixtures::JpegRecipe;
@@ -22,6 +27,27 @@ ProcessResult brunsk(const std::vector<std::string>& args)
 {
     return fixtures::runProgram(fixtures::builtProgram("brunsk"), args);
 }
+
+// What brunsk says on its error output for each failed output, in order.
+std::string why(const std::vector<std::string>& reasons)
+{
+    std::string lines;
+    for (const std::string& reason : reasons)
+        lines += "brunsk: " + reason + "\n";
+    return lines;
+}
+
+std::string why(const std::string& reason)
+{
+    return why(std::vector<std::string>{reason});
+}
+
+const std::string kNoSuchPhoto = "la photo n'existe pas";
+const std::string kNoFolder = "le dossier de la copie n'existe pas";
+const std::string kSpecialOutput = "la copie prendrait la place d'un fichier sp\xC3\xA9" "cial (p\xC3\xA9riph\xC3\xA9rique, tube ou socket)";
+const std::string kFolderOutput = "la copie prendrait la place d'un dossier";
+const std::string kCut = "image JPEG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image";
+const std::string kTooThin = "la taille demand\xC3\xA9" "e est trop petite pour les proportions de l'image";
 
 } // namespace
 
@@ -197,7 +223,11 @@ TEST(BrunskJob, TruncatedInputs)
             std::filesystem::remove(dir.file("out.jpg"));
             const ProcessResult r = brunsk({"64", dir.file("cut.jpg"), dir.file("out.jpg")});
             EXPECT_EQ(r.out, kBanner + (cut.resizes ? "Successfully resized cut.jpg.\r\n" : "Failed to resize cut.jpg!\r\n"));
-            EXPECT_EQ(r.err, ""); // the library's warnings stay silent
+            // The library's warnings stay silent; a failure says why, in one line.
+            if (cut.resizes)
+                EXPECT_EQ(r.err, "");
+            else
+                EXPECT_EQ(r.err, why(kCut));
             EXPECT_EQ(r.status, cut.resizes ? 0 : 1);
             EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), cut.resizes);
             if (cut.resizes) {
@@ -234,28 +264,28 @@ TEST(BrunskJob, FailuresKeepAnExistingOutputAndLeaveNoStrayFile)
 
     const std::vector<std::uint8_t> previous = {'o', 'l', 'd'};
     struct Case {
-        std::string size, input, output;
+        std::string size, input, output, reason;
     } cases[] = {
-        {"64", "missing.jpg", "out.jpg"},
-        {"64", "empty.jpg", "out.jpg"},
-        {"64", "text.jpg", "out.jpg"},
-        {"64", "png.jpg", "out.jpg"},
-        {"64", "header.jpg", "out.jpg"},
-        {"64", "folder.jpg", "out.jpg"},
-        {"64", "bomb.jpg", "out.jpg"},
-        {"1", "good.jpg", "out.jpg"},      // 1 x 1 from 40 x 30: a scale factor of 0
-        {"0", "good.jpg", "out.jpg"},      // no pixels
-        {"-640", "good.jpg", "out.jpg"},
-        {"70000", "good.jpg", "out.jpg"},  // beyond what JPEG can hold
-        {"64", "good.jpg", "no-such-folder/out.jpg"},
-        {"64", "good.jpg", "folder.jpg"},  // the output is a folder
+        {"64", "missing.jpg", "out.jpg", kNoSuchPhoto},
+        {"64", "empty.jpg", "out.jpg", "la photo est un fichier vide"},
+        {"64", "text.jpg", "out.jpg", "ce n'est pas une image JPEG"},
+        {"64", "png.jpg", "out.jpg", "ce n'est pas une image JPEG"},
+        {"64", "header.jpg", "out.jpg", kCut},
+        {"64", "folder.jpg", "out.jpg", "la photo est un dossier, pas un fichier"},
+        {"64", "bomb.jpg", "out.jpg", "image trop grande (plus de 268 millions de pixels)"},
+        {"1", "good.jpg", "out.jpg", kTooThin}, // 1 x 1 from 40 x 30: a scale factor of 0
+        {"0", "good.jpg", "out.jpg", "la taille demand\xC3\xA9" "e ne laisse aucun pixel"},
+        {"-640", "good.jpg", "out.jpg", "la taille demand\xC3\xA9" "e ne laisse aucun pixel"},
+        {"70000", "good.jpg", "out.jpg", "la taille demand\xC3\xA9" "e d\xC3\xA9" "passe ce que JPEG permet"},
+        {"64", "good.jpg", "no-such-folder/out.jpg", kNoFolder},
+        {"64", "good.jpg", "folder.jpg", kFolderOutput},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " -> " + c.output + " at " + c.size);
         fixtures::writeFile(dir.file("out.jpg"), previous);
         const ProcessResult r = brunsk({c.size, dir.file(c.input), dir.file(c.output)});
         EXPECT_EQ(r.out, kBanner + "Failed to resize " + c.input + "!\r\n");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, why(c.reason));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(fixtures::readFile(dir.file("out.jpg")), previous);
         EXPECT_EQ(fixtures::folderEntries(dir.path()),
@@ -274,8 +304,23 @@ TEST(BrunskJob, UnwritableFolderFails)
     ::chmod(dir.file("locked").c_str(), 0555);
     const ProcessResult r = brunsk({"32", dir.file("in.jpg"), dir.file("locked/out.jpg")});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
+    EXPECT_EQ(r.err, why("le dossier de la copie n'est pas accessible en \xC3\xA9" "criture"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fixtures::folderEntries(dir.file("locked")).empty());
+}
+
+TEST(BrunskJob, UnreadablePhotoFails)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not stop root";
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({}));
+    ::chmod(dir.file("in.jpg").c_str(), 0200);
+    const ProcessResult r = brunsk({"32", dir.file("in.jpg"), dir.file("out.jpg")});
+    EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
+    EXPECT_EQ(r.err, why("la photo ne peut pas \xC3\xAAtre lue (acc\xC3\xA8s refus\xC3\xA9)"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(fixtures::folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
 }
 
 TEST(BrunskJob, FuzzFindingsStayFixed)
@@ -300,15 +345,16 @@ TEST(BrunskJob, FuzzFindingsStayFixed)
 TEST(BrunskJob, ThinAndTinyImagesAtEverySize)
 {
     // Rows: source shape, size, and the result (0 x 0: the failure line). A shorter side
-    // rounding to 0 has no pixels; rounding to 1 from a longer side has a scale of 0.
+    // rounding to 0 becomes 1; 1 from a longer side has a scale of 0 and fails.
     struct Case {
         int width, height, size, expectedWidth, expectedHeight;
     } cases[] = {
         {1, 1, 120, 120, 120},  {1, 1, 160, 160, 160},  {1, 1, 640, 640, 640},
         {1, 200, 120, 1, 120},  {1, 200, 160, 1, 160},  {1, 200, 640, 3, 640},
         {200, 1, 120, 120, 1},  {200, 1, 160, 160, 1},  {200, 1, 640, 640, 3},
-        {1, 300, 120, 0, 0},    {400, 1, 160, 0, 0},    {3, 400, 120, 0, 0},
-        {400, 3, 160, 0, 0},    {17, 3, 640, 640, 113}, {3, 17, 120, 21, 120},
+        {1, 300, 120, 1, 120},  {300, 1, 120, 120, 1},  {400, 1, 160, 160, 1},
+        {1, 5000, 120, 1, 120}, {3, 400, 120, 0, 0},    {400, 3, 160, 0, 0},
+        {2, 1000, 120, 0, 0},   {17, 3, 640, 640, 113}, {3, 17, 120, 21, 120},
         {2, 1, 640, 640, 320},  {1, 2, 120, 60, 120},
     };
     TempDir dir;
@@ -320,6 +366,7 @@ TEST(BrunskJob, ThinAndTinyImagesAtEverySize)
         const ProcessResult r = brunsk({std::to_string(c.size), dir.file(label + ".jpg"), dir.file("out.jpg")});
         if (c.expectedWidth == 0) {
             EXPECT_EQ(r.out, kBanner + "Failed to resize " + label + ".jpg!\r\n");
+            EXPECT_EQ(r.err, why(kTooThin));
             EXPECT_EQ(r.status, 1);
             EXPECT_FALSE(std::filesystem::exists(dir.file("out.jpg")));
         } else {
@@ -341,14 +388,26 @@ TEST(BrunskJob, EncodingsTheLibraryRefusesOrAccepts)
             twelveBit[i + 4] = 12; // sample precision
             break;
         }
+    // An Adobe segment's transform 2 tells a four-component file is YCCK.
+    auto ycck = fixtures::makeJpeg({.width = 32, .height = 16, .cmyk = true});
+    bool adobe = false;
+    for (std::size_t i = 0; i + 16 < ycck.size() && !adobe; ++i)
+        if (ycck[i] == 0xFF && ycck[i + 1] == 0xEE && std::equal(ycck.begin() + long(i) + 4, ycck.begin() + long(i) + 9, "Adobe")) {
+            ycck[i + 15] = 2;
+            adobe = true;
+        }
+    ASSERT_TRUE(adobe);
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
         bool resizes;
+        std::string reason;
     } cases[] = {
-        {"cmyk.jpg", fixtures::makeJpeg({.width = 32, .height = 16, .cmyk = true}), false},
-        {"twelve.jpg", twelveBit, false},
-        {"arithmetic.jpg", fixtures::makeJpeg({.width = 32, .height = 16, .arithmetic = true}), true},
+        {"cmyk.jpg", fixtures::makeJpeg({.width = 32, .height = 16, .cmyk = true}), false,
+         "espace de couleurs CMJN (CMYK) non pris en charge"},
+        {"ycck.jpg", ycck, false, "espace de couleurs YCCK non pris en charge"},
+        {"twelve.jpg", twelveBit, false, "pr\xC3\xA9" "cision de 12 bits non prise en charge (8 bits seulement)"},
+        {"arithmetic.jpg", fixtures::makeJpeg({.width = 32, .height = 16, .arithmetic = true}), true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -357,6 +416,7 @@ TEST(BrunskJob, EncodingsTheLibraryRefusesOrAccepts)
         const ProcessResult r = brunsk({"64", dir.file(c.name), dir.file("out.jpg")});
         EXPECT_EQ(r.out, kBanner + (c.resizes ? "Successfully resized " + std::string(c.name) + ".\r\n"
                                               : "Failed to resize " + std::string(c.name) + "!\r\n"));
+        EXPECT_EQ(r.err, c.resizes ? "" : why(c.reason));
         EXPECT_EQ(r.status, c.resizes ? 0 : 1);
         EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), c.resizes);
     }
@@ -372,6 +432,7 @@ TEST(BrunskJob, FileSizeLimitFailsCleanly)
         "/bin/sh", {"-c", "ulimit -f 4 && exec \"$0\" 400 \"$1\" \"$2\"", fixtures::builtProgram("brunsk"),
                     dir.file("in.jpg"), dir.file("out.jpg")});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
+    EXPECT_EQ(r.err, why("fichier trop grand pour la limite de taille des fichiers"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(fixtures::folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
 }
@@ -383,6 +444,7 @@ TEST(BrunskJob, FolderThatRefusesFilesFails)
     fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({}));
     const ProcessResult r = brunsk({"32", dir.file("in.jpg"), "/proc/out.jpg"});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
+    EXPECT_EQ(r.err, why("le dossier de la copie n'accepte pas de nouveaux fichiers"));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -414,6 +476,7 @@ TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
         const std::string ok = "Successfully resized " + std::string(c.name) + ".jpg.\r\n";
         const std::string failed = "Failed to resize " + std::string(c.name) + ".jpg!\r\n";
         EXPECT_EQ(multi.out, kBanner + ok + ok + ok + failed + ok);
+        EXPECT_EQ(multi.err, why(kTooThin));
         EXPECT_EQ(multi.status, 1);
         for (std::size_t i = 0; i < sides.size(); ++i) {
             SCOPED_TRACE("size " + sides[i]);
@@ -451,16 +514,115 @@ TEST(BrunskSeveralSizes, CountsSizesAndFailures)
     // An input that cannot be decoded fails every line.
     const ProcessResult missing = brunsk({"64", dir.file("missing.jpg"), dir.file("a.jpg"), "32", dir.file("b.jpg")});
     EXPECT_EQ(missing.out, kBanner + "Failed to resize missing.jpg!\r\nFailed to resize missing.jpg!\r\n");
+    EXPECT_EQ(missing.err, why({kNoSuchPhoto, kNoSuchPhoto}));
     EXPECT_EQ(missing.status, 1);
     // An output that cannot be written fails alone; all succeed: status 0.
     const ProcessResult partial = brunsk({"64", in, dir.file("no-such-folder/a.jpg"), "32", dir.file("b.jpg")});
     EXPECT_EQ(partial.out, kBanner + "Failed to resize in.jpg!\r\nSuccessfully resized in.jpg.\r\n");
+    EXPECT_EQ(partial.err, why(kNoFolder));
     EXPECT_EQ(partial.status, 1);
     const ProcessResult all = brunsk({"64", in, dir.file("a.jpg"), "32", dir.file("b.jpg"), "16", in});
     EXPECT_EQ(all.out, kBanner + "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
     EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, "");
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("a.jpg"))).width, 64);
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("b.jpg"))).width, 32);
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(in)).width, 16); // the input, replaced last
     EXPECT_EQ(fixtures::folderEntries(dir.path()), (std::vector<std::string>{"a.jpg", "b.jpg", "in.jpg"}));
+}
+
+TEST(BrunskOutput, WhatIsNotARegularFileIsRefusedAndLeftAlone)
+{
+    // Private nodes in a temporary folder stand for what a mistyped output could name.
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 80, .height = 60}));
+    auto socketAt = [](const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return bound;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> make; // false: this user cannot make it
+        std::string reason;
+    } cases[] = {
+        {"character device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         kSpecialOutput},
+        {"block device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0; },
+         kSpecialOutput},
+        {"FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, kSpecialOutput},
+        {"socket", socketAt, kSpecialOutput},
+        {"folder", [](const std::string& p) { return std::filesystem::create_directory(p); }, kFolderOutput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string node = dir.file("node");
+        if (!c.make(node)) {
+            ASSERT_NE(::geteuid(), 0u) << "root makes every kind of node";
+            continue;
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(node.c_str(), &before), 0);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"40", dir.file("in.jpg"), node},
+              std::vector<std::string>{"40", dir.file("in.jpg"), dir.file("small.jpg"), "20", node}}) {
+            const ProcessResult r = brunsk(args);
+            const bool alone = args.size() == 3;
+            EXPECT_EQ(r.out, kBanner + (alone ? "" : "Successfully resized in.jpg.\r\n") + "Failed to resize in.jpg!\r\n");
+            EXPECT_EQ(r.err, why(c.reason));
+            EXPECT_EQ(r.status, 1);
+            struct stat after {};
+            ASSERT_EQ(::lstat(node.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+        }
+        std::filesystem::remove(node);
+        std::filesystem::remove(dir.file("small.jpg"));
+        EXPECT_EQ(fixtures::folderEntries(dir.path()), std::vector<std::string>{"in.jpg"});
+    }
+}
+
+TEST(BrunskOutput, ALinkInThePlaceIsReplacedNeverFollowed)
+{
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 80, .height = 60}));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    fixtures::writeFile(dir.file("kept.jpg"), {'o', 'l', 'd'});
+    for (const std::string target : {"fifo", "kept.jpg", "missing.jpg"}) {
+        SCOPED_TRACE("link to " + target);
+        std::filesystem::create_symlink(target, dir.file("link.jpg"));
+        const ProcessResult r = brunsk({"40", dir.file("in.jpg"), dir.file("link.jpg")});
+        EXPECT_EQ(r.out, kBanner + "Successfully resized in.jpg.\r\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(std::filesystem::is_symlink(dir.file("link.jpg")));
+        EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("link.jpg"))).width, 40);
+        std::filesystem::remove(dir.file("link.jpg"));
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo")));
+    EXPECT_EQ(fixtures::readFile(dir.file("kept.jpg")), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(fixtures::folderEntries(dir.path()), (std::vector<std::string>{"fifo", "in.jpg", "kept.jpg"}));
+}
+
+TEST(BrunskOutput, FullDiskSaysSo)
+{
+    // A small file system of the test's own, in a mount namespace nobody else sees.
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 400, .height = 300, .quality = 95}));
+    std::filesystem::create_directory(dir.file("small"));
+    const ProcessResult r = fixtures::runProgram(
+        "/usr/bin/unshare",
+        {"--mount", "--map-root-user", "/bin/sh", "-c",
+         "mount -t tmpfs -o size=16k none \"$1\" 2>/dev/null || exit 77; exec \"$0\" 400 \"$2\" \"$1/out.jpg\"",
+         fixtures::builtProgram("brunsk"), dir.file("small"), dir.file("in.jpg")});
+    if (r.status == 77 || (r.status == 1 && r.out.empty()))
+        GTEST_SKIP() << "no private mount here: " << r.err;
+    EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
+    EXPECT_EQ(r.err, why("plus de place sur le disque"));
+    EXPECT_EQ(r.status, 1);
 }

@@ -1,5 +1,6 @@
 // run_measured REPORT [--term-after MS] PROGRAM [ARGUMENT...]: runs the program with this
-// process's standard streams and writes "status signal peak-KiB wall-ms" to REPORT. A
+// process's standard streams and writes "status signal peak-KiB wall-ms cpu-ms" to REPORT
+// (cpu: user and system time, which a machine busy with other work does not stretch). A
 // process inherits the memory peak of the one it was started from, so a test measures
 // brunsk through this small program rather than starting it itself. With --term-after,
 // the program gets SIGTERM after that many milliseconds (unless it has ended).
@@ -52,7 +53,9 @@ int main(int argc, char** argv)
     std::FILE* out = std::fopen(report, "w");
     if (!out)
         return 125;
-    std::fprintf(out, "%d %d %ld %lld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                 WIFSIGNALED(status) ? WTERMSIG(status) : 0, usage.ru_maxrss, static_cast<long long>(ms.count()));
+    const long long cpuMs = (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
+                            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    std::fprintf(out, "%d %d %ld %lld %lld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                 WIFSIGNALED(status) ? WTERMSIG(status) : 0, usage.ru_maxrss, static_cast<long long>(ms.count()), cpuMs);
     return std::fclose(out) == 0 ? 0 : 125;
 }
