@@ -3,6 +3,7 @@
 #include "album_layout.h"
 #include "generation_run.h"
 #include "job_pool.h"
+#include "modern_run.h"
 #include "pacing.h"
 #include "picture_record.h"
 #include "run_host.h"
@@ -307,7 +308,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     // Launches are grouped by photo, lose the pictures the record shows up to date, get
     // their time limit, then go to the pool (or to a stand-in).
     PictureCheck pictures;
-    const int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
+    // The modern album knows its count only once it has read its photos' sizes.
+    int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
     int finished = 0;
     int upToDate = 0;
     std::optional<RecordedJobs> recorded;
@@ -332,13 +334,18 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     recorded.emplace(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, settings.webFolder,
                      setup.remakeAll, skipped);
 
-    // Paced by the clock, every picture keeps a launch of its own.
+    // Paced by the clock, every picture keeps a launch of its own. The modern run makes
+    // its jobs whole, one per photo, whatever the pacing.
+    const bool modern = settings.pageFormat == PageFormat::modern;
     OneJobPerPhoto grouped(*recorded, settings);
-    ProcessLauncher& launcher = clock ? static_cast<ProcessLauncher&>(*recorded) : grouped;
+    ProcessLauncher& launcher = clock || modern ? static_cast<ProcessLauncher&>(*recorded) : grouped;
 
     RunOutcome outcome;
     try {
-        GenerationRun(settings, runHost, {fragments, launcher, pacing});
+        if (modern)
+            ModernRun(settings, runHost, {fragments, launcher, pacing}, [&](int planned) { totalJobs = std::max(planned, 1); });
+        else
+            GenerationRun(settings, runHost, {fragments, launcher, pacing});
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const std::exception& error) {
