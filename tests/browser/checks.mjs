@@ -1,7 +1,7 @@
 // Opens the modern album in Chromium as people would, from disk and from a loopback host,
 // and has Lighthouse measure its index and a photo page. Prints one line per check and a
 // closing "N passed, N failed" line; exits 1 when a check failed.
-// Usage: node checks.mjs WORK (WORK holds photos/ and album/)
+// Usage: node checks.mjs WORK [pages|colour|all] (WORK holds photos/ and album/)
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -10,6 +10,9 @@ import puppeteer from "puppeteer-core";
 import lighthouse from "lighthouse";
 
 const work = path.resolve(process.argv[2]);
+const mode = process.argv[3] || "all";
+const pagesToo = mode !== "colour";
+const colourToo = mode !== "pages";
 const album = path.join(work, "album");
 const chromium = process.env.CHROME_PATH || "/usr/bin/chromium";
 let passed = 0;
@@ -46,7 +49,7 @@ const server = http.createServer((request, response) => {
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
-const fromHost = (file) => `${origin}/album/${file}`;
+const fromHost = (file) => `${origin}/album/${file.split("/").map(encodeURIComponent).join("/")}`;
 const fromDisk = (file) => pathToFileURL(path.join(album, file)).href;
 
 const browser = await puppeteer.launch({
@@ -109,119 +112,133 @@ const existsOnDisk = async (url) => fs.existsSync(decodeURIComponent(new URL(url
 const existsOnHost = async (url) => (await fetch(url.split("#")[0])).status === 200;
 
 const disk = await crawl(fromDisk("index.html"), existsOnDisk);
-const photoCount = fs.readdirSync(path.join(work, "photos")).length;
-check(disk.broken.length === 0, "from disk, every link and image answers", disk.broken.slice(0, 5).join("; "));
-check(disk.pages.length === photoCount + 1, `from disk, the index reaches every photo page (${disk.pages.length - 1} of ${photoCount})`);
-const host = await crawl(fromHost("index.html"), existsOnHost);
-check(host.broken.length === 0, "from the host, every link and image answers", host.broken.slice(0, 5).join("; "));
-const photoPages = disk.pages.filter((url) => url.includes("/photo/")).map((url) => url.slice(url.indexOf("/album/") + 7));
+const photoPages = disk.pages.filter((url) => url.includes("/photo/")).map((url) => decodeURIComponent(url.slice(url.indexOf("/album/") + 7)));
+if (pagesToo) {
+  const photoCount = fs.readdirSync(path.join(work, "photos")).length;
+  check(disk.broken.length === 0, "from disk, every link and image answers", disk.broken.slice(0, 5).join("; "));
+  check(disk.pages.length === photoCount + 1, `from disk, the index reaches every photo page (${disk.pages.length - 1} of ${photoCount})`);
+  const host = await crawl(fromHost("index.html"), existsOnHost);
+  check(host.broken.length === 0, "from the host, every link and image answers", host.broken.slice(0, 5).join("; "));
 
-// What a page shows a person: sideways scrolling, zoom, the smallest text, the photo drawn.
-async function look(page) {
-  return page.evaluate(async () => {
-    const image = document.querySelector(".stage img");
-    if (image && !image.complete) await new Promise((resolve) => image.addEventListener("load", resolve, { once: true }));
-    let smallest = Infinity;
-    let smallestText = "";
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    while (walker.nextNode()) {
-      const node = walker.currentNode;
-      if (!node.textContent.trim()) continue;
-      const element = node.parentElement;
-      const style = getComputedStyle(element);
-      if (style.display === "none" || style.visibility === "hidden" || element.closest("audio")) continue;
-      const size = parseFloat(style.fontSize);
-      if (size < smallest) {
-        smallest = size;
-        smallestText = node.textContent.trim().slice(0, 30);
+  // What a page shows a person: sideways scrolling, zoom, the smallest text, the photo drawn.
+  async function look(page) {
+    return page.evaluate(async () => {
+      const image = document.querySelector(".stage img");
+      if (image && !image.complete) await new Promise((resolve) => image.addEventListener("load", resolve, { once: true }));
+      let smallest = Infinity;
+      let smallestText = "";
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      while (walker.nextNode()) {
+        const node = walker.currentNode;
+        if (!node.textContent.trim()) continue;
+        const element = node.parentElement;
+        const style = getComputedStyle(element);
+        if (style.display === "none" || style.visibility === "hidden" || element.closest("audio")) continue;
+        const size = parseFloat(style.fontSize);
+        if (size < smallest) {
+          smallest = size;
+          smallestText = node.textContent.trim().slice(0, 30);
+        }
+      }
+      const rect = image ? image.getBoundingClientRect() : null;
+      const candidates = image ? image.srcset.split(",").map((c) => parseInt(c.trim().split(/\s+/)[1], 10)) : [];
+      return {
+        scrollWidth: document.documentElement.scrollWidth,
+        innerWidth: window.innerWidth,
+        scale: window.visualViewport.scale,
+        smallest,
+        smallestText,
+        drawn: rect ? { width: rect.width, height: rect.height } : null,
+        // The pixels of the copy the browser chose (naturalWidth is in CSS pixels once a
+        // srcset's density applies).
+        natural: image ? (() => {
+          for (const candidate of image.srcset.split(",")) {
+            const [url, w] = candidate.trim().split(/\s+/);
+            if (new URL(url, document.baseURI).href === image.currentSrc) {
+              const width = parseInt(w, 10);
+              return { width, height: Math.round(width * image.height / image.width) };
+            }
+          }
+          return { width: image.naturalWidth, height: image.naturalHeight };
+        })() : null,
+        largest: image ? { width: Math.max(...candidates), height: Math.round(Math.max(...candidates) * image.height / image.width) } : null,
+      };
+    });
+  }
+
+  {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+      userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36" });
+    for (const file of ["index.html", ...photoPages]) {
+      await page.goto(fromDisk(file), { waitUntil: "load" });
+      const seen = await look(page);
+      const name = file;
+      check(seen.scrollWidth <= seen.innerWidth && seen.innerWidth === 390 && seen.scale === 1,
+        `phone, ${name}: no sideways scroll, not zoomed out`, JSON.stringify(seen));
+      check(seen.smallest >= 12, `phone, ${name}: no text under 12 px`, `${seen.smallest} px: ${seen.smallestText}`);
+      if (seen.drawn && seen.largest.width > seen.largest.height) {
+        check(seen.drawn.width >= 389, `phone, ${name}: the landscape photo fills the width`, JSON.stringify(seen.drawn));
       }
     }
-    const rect = image ? image.getBoundingClientRect() : null;
-    const candidates = image ? image.srcset.split(",").map((c) => parseInt(c.trim().split(/\s+/)[1], 10)) : [];
-    return {
-      scrollWidth: document.documentElement.scrollWidth,
-      innerWidth: window.innerWidth,
-      scale: window.visualViewport.scale,
-      smallest,
-      smallestText,
-      drawn: rect ? { width: rect.width, height: rect.height } : null,
-      natural: image ? { width: image.naturalWidth, height: image.naturalHeight } : null,
-      largest: image ? { width: Math.max(...candidates), height: Math.round(Math.max(...candidates) * image.height / image.width) } : null,
-    };
-  });
-}
+    // A swipe to the left goes to the next photo.
+    await page.goto(fromDisk(photoPages[0]), { waitUntil: "load" });
+    const next = await page.$eval('a[rel="next"]', (a) => a.href);
+    await Promise.all([
+      page.waitForNavigation({ timeout: 5000 }).catch(() => null),
+      (async () => {
+        await page.touchscreen.touchStart(300, 400);
+        await page.touchscreen.touchMove(200, 405);
+        await page.touchscreen.touchMove(80, 410);
+        await page.touchscreen.touchEnd();
+      })(),
+    ]);
+    check(page.url() === next, "phone: a swipe to the left shows the next photo", page.url());
+    await page.close();
+  }
 
-{
-  const page = await browser.newPage();
-  await page.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36" });
-  for (const file of ["index.html", ...photoPages]) {
-    await page.goto(fromDisk(file), { waitUntil: "load" });
-    const seen = await look(page);
-    const name = decodeURIComponent(file);
-    check(seen.scrollWidth <= seen.innerWidth && seen.innerWidth === 390 && seen.scale === 1,
-      `phone, ${name}: no sideways scroll, not zoomed out`, JSON.stringify(seen));
-    check(seen.smallest >= 12, `phone, ${name}: no text under 12 px`, `${seen.smallest} px: ${seen.smallestText}`);
-    if (seen.drawn && seen.largest.width > seen.largest.height) {
-      check(seen.drawn.width >= 389, `phone, ${name}: the landscape photo fills the width`, JSON.stringify(seen.drawn));
+  {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1920, height: 1080, deviceScaleFactor: 2 });
+    for (const file of photoPages) {
+      await page.goto(fromHost(file), { waitUntil: "load" });
+      const seen = await look(page);
+      const name = file;
+      const drawn = seen.drawn;
+      check(drawn.width >= 0.8 * 1920 || drawn.height >= 0.8 * 1080, `1920x1080 x2, ${name}: the photo fills the screen`,
+        `${Math.round(drawn.width)}x${Math.round(drawn.height)}`);
+      const wanted = 0.9 * Math.min(2 * Math.max(drawn.width, drawn.height), Math.max(seen.largest.width, seen.largest.height), 2560);
+      const got = Math.max(seen.natural.width, seen.natural.height);
+      check(got >= wanted, `1920x1080 x2, ${name}: the copy drawn is sharp enough`, `${got} px, wanted ${Math.round(wanted)}`);
     }
-  }
-  // A swipe to the left goes to the next photo.
-  await page.goto(fromDisk(photoPages[0]), { waitUntil: "load" });
-  const next = await page.$eval('a[rel="next"]', (a) => a.href);
-  await Promise.all([
-    page.waitForNavigation({ timeout: 5000 }).catch(() => null),
-    (async () => {
-      await page.touchscreen.touchStart(300, 400);
-      await page.touchscreen.touchMove(200, 405);
-      await page.touchscreen.touchMove(80, 410);
-      await page.touchscreen.touchEnd();
-    })(),
-  ]);
-  check(page.url() === next, "phone: a swipe to the left shows the next photo", page.url());
-  await page.close();
-}
+    // The turned photo is upright.
+    const turned = photoPages.find((file) => file.includes("TOURN"));
+    await page.goto(fromHost(turned), { waitUntil: "load" });
+    const turnedSeen = await look(page);
+    check(turnedSeen.natural.height > turnedSeen.natural.width, "the photo turned by its Exif orientation stands upright",
+      JSON.stringify(turnedSeen.natural));
 
-{
-  const page = await browser.newPage();
-  await page.setViewport({ width: 1920, height: 1080, deviceScaleFactor: 2 });
-  for (const file of photoPages) {
-    await page.goto(fromHost(file), { waitUntil: "load" });
-    const seen = await look(page);
-    const name = decodeURIComponent(file);
-    const drawn = seen.drawn;
-    check(drawn.width >= 0.8 * 1920 || drawn.height >= 0.8 * 1080, `1920x1080 x2, ${name}: the photo fills the screen`,
-      `${Math.round(drawn.width)}x${Math.round(drawn.height)}`);
-    const wanted = 0.9 * Math.min(2 * Math.max(drawn.width, drawn.height), Math.max(seen.largest.width, seen.largest.height), 2560);
-    const got = Math.max(seen.natural.width, seen.natural.height);
-    check(got >= wanted, `1920x1080 x2, ${name}: the copy drawn is sharp enough`, `${got} px, wanted ${Math.round(wanted)}`);
+    // Keys: -> and <- move between photos, Esc returns to the index at the photo.
+    for (const start of [fromDisk(photoPages[1]), fromHost(photoPages[1])]) {
+      await page.goto(start, { waitUntil: "load" });
+      const prev = await page.$eval('a[rel="prev"]', (a) => a.href);
+      const nextPage = await page.$eval('a[rel="next"]', (a) => a.href);
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowRight")]);
+      check(page.url() === nextPage, `→ goes to the next photo (${start.slice(0, 5)})`, page.url());
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowLeft")]);
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowLeft")]);
+      check(page.url() === prev, `← goes to the previous photo (${start.slice(0, 5)})`, page.url());
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("Escape")]);
+      check(/\/index\.html#p1$/.test(page.url()), `Esc returns to the index (${start.slice(0, 5)})`, page.url());
+    }
+    await page.close();
   }
-  // The turned photo is upright.
-  const turned = photoPages.find((file) => decodeURIComponent(file).includes("TOURN"));
-  await page.goto(fromHost(turned), { waitUntil: "load" });
-  const turnedSeen = await look(page);
-  check(turnedSeen.natural.height > turnedSeen.natural.width, "the photo turned by its Exif orientation stands upright",
-    JSON.stringify(turnedSeen.natural));
 
-  // Keys: -> and <- move between photos, Esc returns to the index at the photo.
-  for (const start of [fromDisk(photoPages[1]), fromHost(photoPages[1])]) {
-    await page.goto(start, { waitUntil: "load" });
-    const prev = await page.$eval('a[rel="prev"]', (a) => a.href);
-    const nextPage = await page.$eval('a[rel="next"]', (a) => a.href);
-    await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowRight")]);
-    check(page.url() === nextPage, `→ goes to the next photo (${start.slice(0, 5)})`, page.url());
-    await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowLeft")]);
-    await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowLeft")]);
-    check(page.url() === prev, `← goes to the previous photo (${start.slice(0, 5)})`, page.url());
-    await Promise.all([page.waitForNavigation(), page.keyboard.press("Escape")]);
-    check(/\/index\.html#p1$/.test(page.url()), `Esc returns to the index (${start.slice(0, 5)})`, page.url());
-  }
-  await page.close();
 }
 
 // The wide-gamut photo: its copy carries the profile, and once colour-managed it looks
 // like the original resized alike.
-{
+if (colourToo) {
   const wide = photoPages.find((file) => file.includes("LARGE"));
   const copyFile = path.join(album, "img", "640", "LARGE GAMME.JPG");
   const bytes = fs.readFileSync(copyFile);
@@ -255,13 +272,13 @@ async function look(page) {
       count += 3;
     }
     return sum / count;
-  }, `${origin}/photos/large%20gamme.jpg`, fromHost("img/640/LARGE%20GAMME.JPG"));
+  }, `${origin}/photos/large%20gamme.jpg`, fromHost("img/640/LARGE GAMME.JPG"));
   check(error < 2, "the wide-gamut copy shows the original's colours", `mean error ${error.toFixed(2)} levels`);
   await page.close();
 }
 
 // Lighthouse, mobile defaults, on the index and a photo page served from loopback.
-{
+if (pagesToo) {
   const port = new URL(browser.wsEndpoint()).port;
   for (const file of ["index.html", photoPages[0]]) {
     const result = await lighthouse(fromHost(file), {
@@ -276,7 +293,8 @@ async function look(page) {
       const misses = categories[key].auditRefs
         .filter((ref) => ref.weight > 0 && result.lhr.audits[ref.id].score !== null && result.lhr.audits[ref.id].score < 1)
         .map((ref) => `${ref.id} ${result.lhr.audits[ref.id].score}`);
-      check(score >= 0.95, `Lighthouse ${key} of ${decodeURIComponent(file)}: ${score}`, misses.join(", "));
+      check(score >= 0.95, `Lighthouse ${key} of ${file}: ${score}`, misses.join(", "));
+      if (score >= 0.95 && misses.length) console.log(`     (short of 1: ${misses.join(", ")})`);
     }
   }
 }

@@ -2,10 +2,12 @@
 # The modern album in a real browser: makes an album of awkward photos with the built
 # varnook, then opens it in Debian's Chromium (headless) through puppeteer-core, from disk
 # and from a loopback host, and has Lighthouse measure two of its pages.
-# Usage: run.sh VARNOOK MAKE_PHOTOS [--keep FOLDER]
+# Usage: run.sh VARNOOK MAKE_PHOTOS [pages|colour|all [FOLDER]]
+# (pages: everything but the colour check; FOLDER: keep the album there.)
 set -euo pipefail
 varnook=$1
 make_photos=$2
+mode=${3:-all}
 keep=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 export CHROME_PATH=${CHROME_PATH:-/usr/bin/chromium}
@@ -32,4 +34,4 @@ mkdir -p "$work/photos"
 "$make_photos" "$work/photos"
 "$varnook" --photos "$work/photos" --web "$work/album" --format modern --title "Vacances d'été" \
   --background colour --colour 1E2A38 >"$work/varnook.log"
-node "$here/checks.mjs" "$work"
+node "$here/checks.mjs" "$work" "$mode"
