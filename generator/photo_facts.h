@@ -16,6 +16,7 @@ struct DateTaken {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    bool timeKnown = true; // false for a day alone (XMP dates may give no time)
     std::optional<int> offsetMinutes; // east of UTC, when the photo says
 
     auto operator<=>(const DateTaken&) const = default;
@@ -35,10 +36,11 @@ struct PhotoFacts {
 // gives what could be read; it never throws.
 PhotoFacts readPhotoFacts(const std::string& path);
 
-// "14 juillet 2023, 15 h 42" (UTF-8).
+// "14 juillet 2023, 15 h 42" (UTF-8); "14 juillet 2023" when only the day is known.
 std::string frenchDate(const DateTaken& taken);
 
-// The photos' indexes, oldest first; undated photos follow, in their given order.
+// The photos' indexes, oldest first by the camera's clock (offsets aside); undated photos
+// follow; photos of equal date keep their given order.
 std::vector<std::size_t> dateOrder(const std::vector<PhotoFacts>& facts);
 
 } // namespace generator
