@@ -8,6 +8,7 @@
 #include "modern_copies.h"
 #include "modern_pages.h"
 #include "modern_run.h"
+#include "photo_segments.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,16 @@ protected:
         album.settings.photoFiles.push_back(name);
     }
 
+    void addCameraPhoto(const std::string& name, const fixtures::Camera& camera, int width = 64, int height = 48)
+    {
+        fixtures::JpegRecipe recipe;
+        recipe.width = width;
+        recipe.height = height;
+        fixtures::writeFile(album.photos + name,
+                            fixtures::withSegments(fixtures::makeJpeg(recipe), {{0xE1, fixtures::exifSegment(camera)}}));
+        album.settings.photoFiles.push_back(name);
+    }
+
     void run() { ModernRun(album.settings, album.host, {album.fragments, album.launcher, album.pacing}); }
 };
 
@@ -174,8 +185,9 @@ TEST_F(ModernPages, IndexAndPhotoPagesCarryWhatPhonesAndBrowsersNeed)
     // Names reach their files whatever they hold; the two dotted names get pages of their own.
     EXPECT_TRUE(contains(index, "<a href=\"photo/%C3%89T%C3%89%20%C3%80%20LA%20PLAGE.html\">"));
     EXPECT_TRUE(contains(index, "srcset=\"img/240/A%23B%26C.D.JPG 160w, img/480/A%23B%26C.D.JPG 320w\""));
-    EXPECT_TRUE(contains(index, "width=\"160\" height=\"240\" alt=\"a#b&amp;c.d\""));
-    EXPECT_TRUE(contains(index, "alt=\"&#201;t&#233; &#224; la plage\""));
+    // The tile's name is its link's text; the picture beside it says nothing more.
+    EXPECT_TRUE(contains(index, "width=\"160\" height=\"240\" alt=\"\"><span>a#b&amp;c.d</span>"));
+    EXPECT_TRUE(contains(index, "<span>&#201;t&#233; &#224; la plage</span>"));
     EXPECT_TRUE(contains(index, "href=\"photo/2023.07.14%20PLAGE.html\""));
     EXPECT_TRUE(contains(index, "href=\"photo/2023.07.15%20VILLE.html\""));
     EXPECT_FALSE(contains(index, "loading=\"lazy\"")); // four photos: all in the first row
@@ -245,10 +257,44 @@ TEST_F(ModernPages, LargeAlbumsAreSplitIntoIndexPagesThatLinkEachOther)
     EXPECT_TRUE(contains(second, "id=\"p61\""));
     EXPECT_FALSE(contains(second, "id=\"p60\""));
     EXPECT_TRUE(contains(first, "id=\"p5\"><a href=\"photo/P1005.html\"><img src=\"img/240/P1005.JPG\""));
-    EXPECT_TRUE(contains(first, "alt=\"p1005\" loading=\"lazy\">"));
-    EXPECT_FALSE(contains(first, "alt=\"p1004\" loading=\"lazy\">"));
+    EXPECT_TRUE(contains(first, "alt=\"\" loading=\"lazy\"><span>p1005</span>"));
+    EXPECT_TRUE(contains(first, "alt=\"\"><span>p1004</span>"));
     EXPECT_TRUE(contains(album.page("photo/P1061.html"), "href=\"../index2.html#p61\""));
     EXPECT_TRUE(contains(album.page("photo/P1060.html"), "href=\"../index.html#p60\""));
+}
+
+TEST_F(ModernPages, DateOrderByDefaultWithTheDateAndCameraShown)
+{
+    addCameraPhoto("a.jpg", {"Canon", "Canon EOS 5D", "2023:07:15 09:00:00", 1});
+    addPhoto("b.jpg", 64, 48); // no date: after the dated ones
+    addCameraPhoto("c.jpg", {"NIKON CORPORATION", "NIKON D750", "2023:07:14 15:42:10", 1});
+    addCameraPhoto("d.jpg", {"Apple", "iPhone 12", "2021:01:02 03:04:05", 6}, 64, 48);
+    addPhoto("e.jpg", 64, 48);
+    run();
+    const std::string index = album.page("index.html");
+    std::vector<std::size_t> at;
+    for (const char* page : {"photo/D.html", "photo/C.html", "photo/A.html", "photo/B.html", "photo/E.html"})
+        at.push_back(index.find(page));
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos) << index;
+    const std::string c = album.page("photo/C.html");
+    EXPECT_TRUE(contains(c, "<p>14 juillet 2023, 15 h 42</p>")) << c;
+    EXPECT_TRUE(contains(c, "<p>NIKON D750</p>"));
+    EXPECT_TRUE(contains(c, "<a href=\"D.html\" rel=\"prev\""));
+    EXPECT_TRUE(contains(c, "<a href=\"A.html\" rel=\"next\""));
+    EXPECT_TRUE(contains(c, "14 juillet 2023, 15 h 42.\">")); // in the description too
+    EXPECT_TRUE(contains(album.page("photo/D.html"), "<p>Apple iPhone 12</p>"));
+    EXPECT_TRUE(contains(album.page("photo/A.html"), "<p>Canon EOS 5D</p>"));
+    EXPECT_FALSE(contains(album.page("photo/B.html"), "juillet"));
+    // Turned upright by its orientation: the page gives the upright size.
+    EXPECT_TRUE(contains(album.page("photo/D.html"), "width=\"48\" height=\"64\""));
+
+    // Name order when asked.
+    album.settings.photoOrder = PhotoOrder::name;
+    album.settings.photoFiles = {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"};
+    run();
+    const std::string byName = album.page("index.html");
+    EXPECT_LT(byName.find("photo/A.html"), byName.find("photo/B.html"));
+    EXPECT_LT(byName.find("photo/C.html"), byName.find("photo/D.html"));
 }
 
 TEST_F(ModernPages, OptionsThatMakeSenseHereApply)
