@@ -16,6 +16,10 @@ if [ ! -x "$CHROME_PATH" ]; then
   exit 1
 fi
 
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "node and npm are missing (the nodejs package brings them)" >&2
+  exit 1
+fi
 # The npm packages at the versions the lock pins, installed once.
 if [ ! -d "$here/node_modules/lighthouse" ] || [ ! -d "$here/node_modules/puppeteer-core" ] \
    || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
