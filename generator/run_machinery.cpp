@@ -342,10 +342,13 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
 
     RunOutcome outcome;
     try {
-        if (modern)
+        if (modern) {
             ModernRun(settings, runHost, {fragments, launcher, pacing}, [&](int planned) { totalJobs = std::max(planned, 1); });
-        else
+        } else {
+            if (settings.effectiveOrder() == PhotoOrder::date)
+                putInDateOrder(settings, runHost);
             GenerationRun(settings, runHost, {fragments, launcher, pacing});
+        }
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const std::exception& error) {

@@ -182,6 +182,12 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
 
 } // namespace
 
+void putInDateOrder(AlbumSettings& settings, RunHost& host)
+{
+    std::vector<PhotoFacts> facts = readAllFacts(settings, host);
+    permute(settings.photoFiles, dateOrder(facts));
+}
+
 void ModernRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
                const std::function<void(int)>& picturesPlanned)
 {

@@ -357,6 +357,37 @@ TEST(ModernOptions, FormatAndOrderFromTheConsole)
     EXPECT_TRUE(contains(headless::headlessHelpText(), "modern"));
 }
 
+// Date order is a choice for the classic albums too.
+TEST(ModernRun, ClassicAlbumsFollowDateOrderWhenAsked)
+{
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    fs::create_directories(photos);
+    fixtures::writeFile(photos + "/a.jpg", fixtures::withSegments(fixtures::makeJpeg({}),
+                                                                  {{0xE1, fixtures::exifSegment({"", "", "2023:07:15 09:00:00", 1})}}));
+    fixtures::writeFile(photos + "/b.jpg", fixtures::makeJpeg({}));
+    fixtures::writeFile(photos + "/c.jpg", fixtures::withSegments(fixtures::makeJpeg({}),
+                                                                  {{0xE1, fixtures::exifSegment({"", "", "2022:01:01 09:00:00", 1})}}));
+    const auto order = [&](const std::vector<std::string>& extra) {
+        const std::string web = dir.file("album" + std::to_string(extra.size()));
+        std::vector<std::string> arguments{"--photos", photos, "--web", web, "--format", "noframes"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const fixtures::ProcessResult result = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        const std::string page = readBytes(web + "/page01.html");
+        std::vector<std::pair<std::size_t, char>> at;
+        for (const char name : {'A', 'B', 'C'})
+            at.emplace_back(page.find(std::string("mini/") + name + ".JPG"), name);
+        std::sort(at.begin(), at.end());
+        std::string names;
+        for (const auto& [position, name] : at)
+            names += name;
+        return names;
+    };
+    EXPECT_EQ(order({}), "ABC");
+    EXPECT_EQ(order({"--order", "date"}), "CAB");
+}
+
 // The console program with the real resizer: the copies have the sizes the pages give
 // them, and an unchanged rerun remakes nothing.
 TEST(ModernRun, RealCopiesMatchTheirPagesAndAnUnchangedRerunMakesNothing)
