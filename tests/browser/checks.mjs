@@ -273,7 +273,7 @@ if (colourToo) {
     }
     return sum / count;
   }, `${origin}/photos/large%20gamme.jpg`, fromHost("img/640/LARGE GAMME.JPG"));
-  check(error < 2, "the wide-gamut copy shows the original's colours", `mean error ${error.toFixed(2)} levels`);
+  check(error < 2, `the wide-gamut copy shows the original's colours (mean error ${error.toFixed(2)} levels)`);
   await page.close();
 }
 

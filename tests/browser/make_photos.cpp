@@ -15,8 +15,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Smooth, saturated colours with some detail, so sharpness and colour both show.
-fixtures::JpegRecipe picture(int width, int height, int seed)
+// Smooth, saturated colours, with lines for detail unless the colours alone are measured.
+fixtures::JpegRecipe picture(int width, int height, int seed, bool lines = true)
 {
     fixtures::JpegRecipe recipe;
     recipe.width = width;
@@ -28,7 +28,7 @@ fixtures::JpegRecipe picture(int width, int height, int seed)
             const double u = double(x) / width;
             const double v = double(y) / height;
             std::uint8_t* p = &recipe.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
-            const bool line = ((x / 40 + y / 40 + seed) % 7) == 0;
+            const bool line = lines && ((x / 40 + y / 40 + seed) % 7) == 0;
             p[0] = static_cast<std::uint8_t>(line ? 250 : 255 * u);
             p[1] = static_cast<std::uint8_t>(line ? 250 : 255 * (1 - u) * v);
             p[2] = static_cast<std::uint8_t>(line ? 40 : 255 * (1 - v) * ((seed % 3) / 2.0 + 0.2));
@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     write("tourn\xC3\xA9" "e.jpg",
           withSegments(fixtures::makeJpeg(picture(1600, 1200, 5)),
                        {{0xE1, exifSegment({"Apple", "iPhone 12", "2023:07:13 12:00:00", 6})}}));
-    write("large gamme.jpg", withSegments(fixtures::makeJpeg(picture(1600, 1000, 6)), {{0xE2, iccSegment(displayP3Profile())}}));
+    write("large gamme.jpg", withSegments(fixtures::makeJpeg(picture(1600, 1000, 6, false)), {{0xE2, iccSegment(displayP3Profile())}}));
     write("petite.jpg", fixtures::makeJpeg(picture(500, 375, 7)));
     return 0;
 }
