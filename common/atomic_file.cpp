@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -83,10 +85,59 @@ std::string temporaryTemplate(const std::string& path)
 
 unsigned replacementMode(const std::string& path)
 {
+    return replacementMode(AT_FDCWD, path);
+}
+
+unsigned replacementMode(int folder, const std::string& name)
+{
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         return existing.st_mode & 0777;
     return 0666 & ~processUmask();
+}
+
+namespace {
+
+// Creates a new hidden file of kTemporaryNameLength characters in the folder, never
+// through a link (O_EXCL); name receives its name.
+int createTemporary(int folder, std::string& name, const std::string& shownPath)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = ".varnook.";
+        for (int i = 0; i < 8; ++i)
+            name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            fail(errno, "cannot create", shownPath);
+    }
+    fail(EEXIST, "cannot create", shownPath);
+}
+
+} // namespace
+
+void writeFileAtomically(int folder, const std::string& name, const void* data, std::size_t size,
+                         const std::string& shownPath)
+{
+    std::string temp;
+    FileDescriptor fd(createTemporary(folder, temp, shownPath));
+    try {
+        const mode_t mode = replacementMode(folder, name);
+        if (::fchmod(fd.get(), mode) != 0)
+            fail(errno, "cannot set the mode of", shownPath);
+        writeAll(fd.get(), static_cast<const char*>(data), size, shownPath);
+        if (::close(fd.release()) != 0)
+            fail(errno, "cannot write", shownPath);
+        // renameat replaces a link standing at the name, never what it points to.
+        if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
+            fail(errno, "cannot replace", shownPath);
+    } catch (...) {
+        ::unlinkat(folder, temp.c_str(), 0);
+        throw;
+    }
 }
 
 void writeFileAtomically(const std::string& path, const void* data, std::size_t size)

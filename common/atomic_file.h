@@ -12,6 +12,17 @@ namespace common {
 // by the file, never followed.
 void writeFileAtomically(const std::string& path, const void* data, std::size_t size);
 
+// The same, inside an open folder: name is a plain file name in it, written through the
+// folder's descriptor, so whatever now stands at the folder's path receives nothing.
+// The temporary file has a short hidden name of fixed length (see temporaryName), so any
+// name the folder accepts can be written; shownPath is what messages name.
+void writeFileAtomically(int folder, const std::string& name, const void* data, std::size_t size,
+                         const std::string& shownPath);
+
+// The length of the hidden temporary names writeFileAtomically(folder, ...) makes
+// (".varnook." and eight letters or digits).
+inline constexpr std::size_t kTemporaryNameLength = 17;
+
 // The mkstemp template of a hidden temporary file beside path ("folder/.name.XXXXXX"): hidden,
 // it stays out of photo and file listings; its name is cut to stay within the file
 // system's limit even when the target's name is at it.
@@ -21,6 +32,7 @@ std::string temporaryTemplate(const std::string& path);
 // name itself (not through a link standing there) and never with the setuid, setgid or
 // sticky bits; else the mode a plain create would give.
 unsigned replacementMode(const std::string& path);
+unsigned replacementMode(int folder, const std::string& name);
 
 // The whole content of a regular file; std::system_error names the path otherwise.
 std::string readWholeFile(const std::string& path);

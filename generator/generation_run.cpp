@@ -1,5 +1,6 @@
 #include "generation_run.h"
 
+#include "album_folders.h"
 #include "album_layout.h"
 #include "choice_frames.h"
 #include "generation_error.h"
@@ -9,6 +10,7 @@
 #include "run_context.h"
 #include "thumbnail_pages.h"
 #include "title_frame.h"
+#include "web_folder_lock.h"
 
 #include <charconv>
 #include <filesystem>
@@ -23,26 +25,9 @@ namespace fs = std::filesystem;
 // An existing folder is accepted; a missing web folder is made along with it. A link in
 // the sub-folder's place is refused: pictures and pages would be written wherever it
 // points (the web folder itself may be a link: the user chose it).
-void refuseLinkedSubFolder(const AlbumSettings& settings, const char* name)
+void createAlbumFolder(AlbumFolders& folders, const char* name)
 {
-    const std::string folder = settings.webFolder + name;
-    std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(folder, error)))
-        throw GenerationError("le sous-dossier « " + folder
-                              + " » de l'album est un lien symbolique : supprimez-le ou renommez-le, l'album "
-                                "n'écrit que dans ses propres dossiers");
-}
-
-void createAlbumFolder(const AlbumSettings& settings, const char* name)
-{
-    refuseLinkedSubFolder(settings, name);
-    const std::string folder = settings.webFolder + name;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error && !fs::is_directory(folder, error) && !error)
-        error = std::make_error_code(std::errc::not_a_directory);
-    if (error)
-        throw GenerationError("impossible de créer le dossier « " + folder + " » : " + frenchReason(error));
+    folders.folder(name);
 }
 
 // brunsk would write a photo's copy over the photo itself when the photos are read from one
@@ -64,7 +49,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     settings.thumbnailsPerFrame = clampedThumbnailsPerFrame(settings.thumbnailsPerFrame);
     host.showFrameCount(frameCountText(settings.thumbnailsPerFrame));
     // Photos whose names would clash are refused before the user types a title for nothing.
-    settings.photoPages = planPhotoPages(settings);
+    settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
     settings.albumTitle = host.askTitle();
     stopIfRequested(host);
 
@@ -76,25 +61,26 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     refusePhotoFolderInsideAlbum(settings);
     // Before anything is written, so a refused run leaves the album as it was.
     const PageFormat format = settings.pageFormat;
-    refuseLinkedSubFolder(settings, kJpegFolder);
-    if (format != PageFormat::frames)
-        refuseLinkedSubFolder(settings, kMiniFolder);
-    if (format != PageFormat::noFrames)
-        refuseLinkedSubFolder(settings, kMiniaFolder);
-    createAlbumFolder(settings, kJpegFolder);
+    AlbumFolders ownFolders(settings.webFolder);
+    AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
+    for (const PictureKind& kind : pictureKinds(format))
+        folders.refuseWhatIsNoFolder(kind.subFolder);
+    if (tools.webFolderLock)
+        tools.webFolderLock->acquire(settings.webFolder, host);
+    createAlbumFolder(folders, kJpegFolder);
 
-    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters};
+    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
 
     if (format == PageFormat::noFrames || format == PageFormat::both) {
         host.setStatus("création du sous répertoires mini");
-        createAlbumFolder(settings, kMiniFolder);
+        createAlbumFolder(folders, kMiniFolder);
         host.setStatus("création des pages miniatures ");
         ThumbnailPages(run);
     }
     if (format == PageFormat::frames || format == PageFormat::both) {
-        createAlbumFolder(settings, kMiniaFolder);
+        createAlbumFolder(folders, kMiniaFolder);
         host.yield();
         TitleFrame(run);
         const std::string firstPhotoPage = settings.allThumbnailsInOneFrame ? g_framec(run) : n_framec(run);

@@ -10,11 +10,20 @@
 
 namespace generator {
 
+class WebFolderLock;
+class AlbumFolders;
+
 // What a run works with besides the settings and the host.
 struct RunTools {
     const PageFragments& fragments;
     ProcessLauncher& launcher;
     LaunchPacing& pacing;
+    // Taken right before the run's first write and held by the caller until the run has
+    // ended; none: the caller holds the web folder already.
+    WebFolderLock* webFolderLock = nullptr;
+    // The album's folders, opened by the run when it reaches them and shared with whoever
+    // launches its jobs and checks its pictures; none: the run holds its own.
+    AlbumFolders* folders = nullptr;
 };
 
 // The status left when a run has launched its last job.

@@ -9,4 +9,9 @@ namespace generator {
 // the earlier file of that name is left as it was.
 void writePage(const std::string& path, const std::string& text);
 
+class AlbumFolders;
+// The same for a page under the album's web folder, written through the run's open
+// folders (see AlbumFolders): never anywhere else, whatever stands at its folder's path now.
+void writePage(AlbumFolders& folders, const std::string& path, const std::string& text);
+
 } // namespace generator

@@ -4,6 +4,8 @@
 #include "generation_error.h"
 #include "utf8.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <numeric>
 #include <unordered_map>
 
@@ -196,12 +198,58 @@ std::string wholeStemPageName(std::string_view adjustedName)
     return std::string(adjustedName.substr(0, dot == std::string_view::npos ? adjustedName.size() : dot)) + ".html";
 }
 
-std::vector<std::string> planPhotoPages(const AlbumSettings& settings)
+std::string fittedPageName(std::string_view page, std::size_t nameLimit)
+{
+    if (page.size() <= nameLimit)
+        return std::string(page);
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : page) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    static const char* const kHex = "0123456789abcdef";
+    std::string end = "~";
+    for (int shift = 28; shift >= 0; shift -= 4)
+        end += kHex[(hash >> shift) & 0xF];
+    end += ".html";
+    std::size_t keep = nameLimit > end.size() ? nameLimit - end.size() : 0;
+    // Never half a UTF-8 character.
+    while (keep > 0 && (static_cast<unsigned char>(page[keep]) & 0xC0) == 0x80)
+        --keep;
+    return std::string(page.substr(0, keep)) + end;
+}
+
+std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size_t nameLimit)
 {
     const std::vector<std::string>& listed = settings.photoFiles;
     std::vector<std::string> images;
     for (const std::string& name : listed)
         images.push_back(adjustedName(name, settings.upperCaseName, settings.upperCaseExtension));
+
+    // A copy keeps the photo's name (the pages and the FTP links name it): one that the web
+    // folder cannot take, under any setting of the case boxes, is refused.
+    std::vector<std::string> tooLong;
+    for (const std::string& name : listed) {
+        std::size_t longest = 0;
+        for (const bool upperName : {true, false}) {
+            for (const bool upperExtension : {true, false})
+                longest = std::max(longest, adjustedName(name, upperName, upperExtension).size());
+        }
+        if (longest > nameLimit)
+            tooLong.push_back(name);
+    }
+    if (!tooLong.empty()) {
+        constexpr std::size_t kShown = 5;
+        std::string shown;
+        for (std::size_t i = 0; i < tooLong.size() && i < kShown; ++i)
+            shown += (i > 0 ? ", " : "") + quoted(tooLong[i]);
+        if (tooLong.size() > kShown)
+            shown += " et " + std::to_string(tooLong.size() - kShown) + " autres";
+        throw GenerationError("le dossier de l'album « " + settings.webFolder + " » n'accepte pas de nom de plus de "
+                              + std::to_string(nameLimit) + " octets : "
+                              + (tooLong.size() == 1 ? "renommez la photo " : "renommez les photos ") + shown
+                              + " du dossier « " + settings.photoFolder + " », puis relancez ; rien n'a été écrit.");
+    }
 
     // Images are named again at every photo, with the case boxes as they are then: a clash
     // under any setting of the boxes is refused, so a box changed during the run cannot
@@ -227,6 +275,8 @@ std::vector<std::string> planPhotoPages(const AlbumSettings& settings)
         for (const std::size_t member : group)
             pages[member] = wholeStemPageName(images[member]);
     }
+    for (std::string& page : pages)
+        page = fittedPageName(page, nameLimit);
 
     // Only names that do not end in an extension ("a" beside "a.jpg") can still meet.
     SharedNames stillSamePage(listed);

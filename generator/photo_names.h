@@ -23,12 +23,20 @@ std::string photoPageName(std::string_view adjustedName);
 // without its last extension, then ".html" ("2023.07.14 PLAGE.JPG" -> "2023.07.14 PLAGE.html").
 std::string wholeStemPageName(std::string_view adjustedName);
 
+// A photo page name that fits a folder taking names of at most nameLimit bytes: the name
+// itself when it fits; else its start, cut on a character boundary, then "~", eight hex
+// digits of a hash of the whole name, and ".html", nameLimit bytes in all. The same name
+// always gives the same page.
+std::string fittedPageName(std::string_view page, std::size_t nameLimit);
+
 // The photo page of every entry of photoFiles, with the case flags of settings: the rule's
-// name, except for photos that would share one page, which get wholeStemPageName.
-// GenerationError, before anything is written, when two photos would share an image
-// (names equal but for case, whatever the case flags) or still a page: the message names
-// them and says what to rename.
-std::vector<std::string> planPhotoPages(const AlbumSettings& settings);
+// name, except for photos that would share one page, which get wholeStemPageName, and
+// pages too long for the web folder (names of at most nameLimit bytes), which get
+// fittedPageName. GenerationError, before anything is written, when two photos would share
+// an image (names equal but for case, whatever the case flags) or still a page, or when a
+// photo's copy would have a name too long for the web folder: the message names them and
+// says what to rename.
+std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size_t nameLimit = 255);
 
 // The page of photoFiles[photo]: the run's planned name, or for a writer called outside a
 // run the rule's name under the current case flags.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -16,16 +16,34 @@ inline constexpr int kPictureRules = 2;
 // The hidden file in the web folder that lets a rerun skip the pictures that are up to date.
 inline constexpr const char* kPictureRecordFile = ".varnook-images";
 
+// The largest record read. One line is about 200 bytes (ten numbers and the picture's
+// path), some 430 with a name of 255 bytes; 100,000 photos of up to six pictures each (the
+// modern album's sizes) come to 600,000 lines, 260 MB at the longest. Past it the record is
+// refused unread, and rebuilt by the run.
+inline constexpr std::uintmax_t kPictureRecordCap = std::uintmax_t(256) << 20;
+// As many lines as such an album needs, and then some: a record of short lines under the
+// byte cap cannot hold more pictures in memory than this.
+inline constexpr std::size_t kPictureRecordMaxPictures = 1'000'000;
+// A line: ten numbers of at most 20 digits and a path under the web folder, which the
+// system keeps under 4096 bytes.
+inline constexpr std::size_t kPictureRecordMaxLine = 4096 + 256;
+
 // What a picture was made from: the photo's path (as a hash: the file may be published
-// with the album, the photo folder's path stays private), size and modification time,
-// the picture's longer side, and the picture file as it was written.
+// with the album, the photo folder's path stays private), size, modification time, inode
+// and change time (which every write moves, and which cannot be set back: a photo edited
+// in place with its size and date kept still differs), the picture's longer side, and the
+// picture file as its job wrote it, by the same facts.
 struct PictureSource {
     std::uint64_t photoPathHash = 0;
     std::uintmax_t photoBytes = 0;
     std::int64_t photoModified = 0; // nanoseconds
+    std::uint64_t photoInode = 0;
+    std::int64_t photoChanged = 0;  // nanoseconds
     int size = 0;
     std::uintmax_t pictureBytes = 0;
     std::int64_t pictureModified = 0;
+    std::uint64_t pictureInode = 0;
+    std::int64_t pictureChanged = 0;
 
     bool operator==(const PictureSource&) const = default;
 };
@@ -36,9 +54,12 @@ class PictureRecordWriter;
 // folder.
 class PictureRecord {
 public:
-    // Reads the record of the web folder; an unreadable or foreign file reads as empty,
-    // so every picture is remade.
-    static PictureRecord read(const std::string& webFolder);
+    // Reads the record of the web folder (contents false: only looks at what stands in its
+    // place). An unreadable or damaged file reads as empty, so every picture is remade. A
+    // folder or another object in its place, or a record past the cap, also reads as empty,
+    // and sets notice to a French line saying so. Never blocks, never reads more than the
+    // cap, and holds one line at a time besides the pictures.
+    static PictureRecord read(const std::string& webFolder, std::string& notice, bool contents = true);
 
     // True when the picture exists as it was written and was made from this photo, at
     // this size, under the current rules.
@@ -47,14 +68,27 @@ public:
     // Passes a picture that was up to date on to the new record.
     void keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const;
 
+    std::size_t pictures() const { return pictures_.size(); }
+
 private:
-    std::map<std::string, PictureSource> pictures_;
+    // A picture by the hash of its path, which is all a lookup needs: the facts then name
+    // the very file (inode and change time), so a second path of the same hash could never
+    // pass for it. Sorted, one entry per picture, some 90 bytes each.
+    struct Entry {
+        std::uint64_t picture;
+        PictureSource source;
+    };
+    const PictureSource* find(const std::string& relative) const;
+
+    std::vector<Entry> pictures_;
 };
 
 // The record a run leaves, written as its pictures are made (so a run of thousands of
 // photos holds none of it in memory) into a hidden temporary file that replaces the old
 // record when the run commits it; otherwise the temporary file is removed. A record that
-// cannot be written is no failure: the next run remakes more.
+// cannot be written is no failure: the next run remakes more. A folder in the record's
+// place is left alone (the run's record is then dropped); any other object there is
+// replaced.
 class PictureRecordWriter {
 public:
     explicit PictureRecordWriter(std::string webFolder);
@@ -62,9 +96,9 @@ public:
     PictureRecordWriter(const PictureRecordWriter&) = delete;
     PictureRecordWriter& operator=(const PictureRecordWriter&) = delete;
 
-    // Notes a picture just made from the photo as it was when its job started (source);
-    // the picture's own facts are read now. A picture that cannot be looked at is left
-    // out, and remade next time.
+    // Notes a picture its job has just made from the photo as it was when the job started
+    // (source); the picture's own facts are read now. A picture that cannot be looked at
+    // is left out, and remade next time.
     void note(const std::string& picture, PictureSource source);
     void add(const std::string& relative, const PictureSource& source);
     void commit();
@@ -80,5 +114,9 @@ private:
 
 // A photo as the record sees it now; false when it cannot be looked at.
 bool photoSource(const std::string& photo, int size, PictureSource& source);
+
+// Removes the temporary records (".varnook-images.XXXXXX") a killed run left in the web
+// folder. Only while holding the web folder's lock: another live run's would go too.
+void removeStaleRecordTemporaries(const std::string& webFolder);
 
 } // namespace generator

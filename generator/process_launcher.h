@@ -10,11 +10,25 @@
 
 namespace generator {
 
+// A folder a child process gets as an open descriptor.
+struct ChildFolder {
+    int fd = -1;           // ours; the child gets it as number kFirstChildFolder + its index
+    std::string shownAs;   // the folder's path as messages name it, with its separator
+};
+
+// The descriptor number of a child's first ChildFolder; "/proc/self/fd/3/name" names a file
+// in it, whatever stands at the folder's path by then.
+inline constexpr int kFirstChildFolder = 3;
+
 struct LaunchRequest {
     std::string program;                // path of the executable
     std::vector<std::string> arguments; // after the program name
     std::string commandLine;            // the text shown in status lines and logs
     std::chrono::milliseconds timeLimit{0}; // 0: none; a job running longer is ended
+    // What the process really gets, when it differs from arguments (which the command
+    // line, the record and the checks keep): paths into childFolders.
+    std::vector<std::string> childArguments{};
+    std::vector<ChildFolder> childFolders{};
 };
 
 // Starts child processes without waiting for them. Tests record launches through it.
@@ -33,9 +47,12 @@ public:
 };
 
 // posix_spawn with an argument vector (no shell), stdin from /dev/null, none of this
-// process's other descriptors inherited. Children are reaped as they end, one pid at a
-// time, so other owners of child processes (the toolkit) are not disturbed; each running
-// child has a descriptor that becomes readable when it ends, to sleep on.
+// process's other descriptors inherited but the request's folders. Each child leads a
+// process group of its own, and is ended with its whole group. Children are reaped as they
+// end, one pid at a time, so other owners of child processes (the toolkit) are not
+// disturbed; each running child has a descriptor that becomes readable when it ends, to
+// sleep on. When output is discarded, what a child writes on its standard error is kept,
+// up to kErrorTextLimit bytes, for the job's errorText (its standard output is discarded).
 class SpawnLauncher final : public ProcessLauncher {
 public:
     enum class Output { discard, inherit }; // the children's stdout and stderr
@@ -52,7 +69,14 @@ public:
         bool timedOut = false;   // ended by us for running past its time limit
         bool terminated = false; // sent SIGTERM
         bool killed = false;     // sent SIGKILL after SIGTERM was not enough
+        // What the process wrote on its standard error (the start of it), once it has
+        // ended; the paths into its folders read as the folders' own paths.
+        std::string errorText;
+        int errorFd = -1; // where that text is gathered while it runs
+        std::vector<std::string> folderTexts; // shownAs of its ChildFolders, in order
     };
+
+    static constexpr std::size_t kErrorTextLimit = 4096;
 
     explicit SpawnLauncher(Output output = Output::discard);
     ~SpawnLauncher() override;

@@ -59,9 +59,7 @@ std::uintmax_t sourceFileSize(const std::string& path)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
-        throw GenerationError("impossible de lire la taille de la photo « " + path + " » : " + frenchReason(error));
-    return size;
+    return error ? 0 : size;
 }
 
 } // namespace generator

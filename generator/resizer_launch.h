@@ -68,7 +68,8 @@ struct PictureKind {
 // need them.
 std::vector<PictureKind> pictureKinds(PageFormat format);
 
-// The length of the source photo; GenerationError naming it when it cannot be read.
+// The length of the source photo, for the pause after its launch; 0 when it cannot be
+// read (the run names that photo as failed, and goes on).
 std::uintmax_t sourceFileSize(const std::string& path);
 
 } // namespace generator

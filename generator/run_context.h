@@ -9,6 +9,7 @@
 
 namespace generator {
 
+class AlbumFolders;
 class LaunchPacing;
 class ProcessLauncher;
 class RunHost;
@@ -22,6 +23,9 @@ struct RunContext {
     ProcessLauncher& launcher;
     LaunchPacing& pacing;
     JobCounters& counters;
+    // The run's open folders, where pages are written; none for a writer called alone
+    // (pages then go to their path).
+    AlbumFolders* folders = nullptr;
 };
 
 void stopIfRequested(const RunHost& host);

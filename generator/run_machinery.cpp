@@ -1,12 +1,16 @@
 #include "run_machinery.h"
 
+#include "album_folders.h"
 #include "album_layout.h"
+#include "generation_error.h"
 #include "generation_run.h"
 #include "job_pool.h"
 #include "modern_run.h"
 #include "pacing.h"
 #include "picture_record.h"
+#include "program_names.h"
 #include "run_host.h"
+#include "web_folder_lock.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -15,46 +19,265 @@
 #include <optional>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace generator {
 
 namespace {
 
+// What brunsk said of its failure: its lines "brunsk: <reason>" on its error output, each
+// reason once, in order. Empty when it said nothing (an older brunsk, or one ended early).
+std::string resizerReasons(const std::string& errorText)
+{
+    const std::string prefix = std::string(common::kResizerProgram) + ": ";
+    constexpr std::size_t kLongestReason = 300;
+    std::vector<std::string> reasons;
+    std::size_t start = 0;
+    while (start < errorText.size()) {
+        std::size_t end = errorText.find('\n', start);
+        if (end == std::string::npos)
+            end = errorText.size();
+        std::string line = errorText.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        line = line.substr(prefix.size());
+        if (line.size() > kLongestReason) {
+            std::size_t cut = kLongestReason; // never half a UTF-8 character
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            line.resize(cut);
+        }
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(' ') - first + 1);
+        if (std::find(reasons.begin(), reasons.end(), line) == reasons.end())
+            reasons.push_back(line);
+    }
+    std::string joined;
+    for (const std::string& reason : reasons)
+        joined += (joined.empty() ? "" : " ; ") + reason;
+    return joined;
+}
+
+// Why a job failed, in French: brunsk's own reason when it gave one.
+std::string jobFailure(const SpawnLauncher::Job& job)
+{
+    if (job.timedOut)
+        return "réduction arrêtée, trop longue";
+    const std::string told = resizerReasons(job.errorText);
+    if (!told.empty())
+        return told;
+    if (job.exitStatus < 0)
+        return "échec de la réduction (arrêtée par un signal)";
+    return "échec de la réduction (statut " + std::to_string(job.exitStatus) + ")";
+}
+
+// Why a photo listed for the run cannot be read now; empty when it can. Looked at without
+// blocking: whatever stands at its name now (a FIFO, a device) is never read.
+std::string photoTrouble(const std::string& photo)
+{
+    struct stat info {};
+    if (::stat(photo.c_str(), &info) != 0) {
+        if (errno == ENOENT)
+            return "photo disparue pendant la création";
+        return "photo illisible : " + frenchReason(std::error_code(errno, std::generic_category()));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        const char* now = S_ISFIFO(info.st_mode) ? "un tube nommé"
+            : S_ISDIR(info.st_mode)              ? "un dossier"
+            : S_ISSOCK(info.st_mode)             ? "une socket"
+                                                 : "un périphérique";
+        return std::string("n'est plus un fichier ordinaire (c'est maintenant ") + now + ")";
+    }
+    const int fd = ::open(photo.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return "photo illisible : " + frenchReason(std::error_code(errno, std::generic_category()));
+    ::close(fd);
+    return {};
+}
+
 // Every picture the pages name must be there and not empty once its job has ended; a job
 // that failed counts too, even when an earlier run's picture is still in its place. Each
-// picture is checked as its job ends and only the problems are kept, so the memory of a
-// run does not grow with the number of photos.
+// picture is checked as its job ends, through the run's open folders, and only the
+// problems are kept, by photo: one line a photo, naming it as its folder lists it, so the
+// memory of a run does not grow with the number of photos.
 class PictureCheck {
 public:
+    PictureCheck(const AlbumSettings& settings, AlbumFolders& folders) : settings_(settings), folders_(folders) {}
+
+    // A photo whose job was not started: its pictures count as checked, and failed.
+    void photoFailed(const std::string& photo, const std::string& reason, std::size_t pictures)
+    {
+        checked_ += static_cast<int>(pictures);
+        note(photo, reason);
+    }
+
     void jobEnded(const SpawnLauncher::Job& job)
     {
-        if (job.timedOut)
-            problems_.push_back("réduction arrêtée, trop longue : " + job.commandLine);
-        else if (job.exitStatus != 0)
-            problems_.push_back("échec de la réduction ("
-                                + (job.exitStatus < 0 ? std::string("arrêtée par un signal")
-                                                      : "statut " + std::to_string(job.exitStatus))
-                                + ") : " + job.commandLine);
-        for (const std::string& picture : resizerOutputs(job.arguments))
-            checkPicture(picture);
+        const std::vector<std::string> outputs = resizerOutputs(job.arguments);
+        if (job.timedOut || job.exitStatus != 0) {
+            checked_ += static_cast<int>(outputs.size());
+            note(job.arguments.at(1), jobFailure(job));
+            return;
+        }
+        for (const std::string& picture : outputs)
+            checkPicture(picture, job.arguments.at(1));
     }
 
-    void checkPicture(const std::string& picture)
+    // photo: the path the picture is made from; empty for the album's own pictures.
+    void checkPicture(const std::string& picture, const std::string& photo)
     {
         ++checked_;
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(picture, error);
-        if (error)
-            problems_.push_back("image manquante : " + picture);
-        else if (size == 0)
-            problems_.push_back("image vide : " + picture);
+        const std::string trouble = pictureTrouble(picture);
+        if (trouble.empty())
+            return;
+        const std::string shown = picture.compare(0, settings_.webFolder.size(), settings_.webFolder) == 0
+            ? picture.substr(settings_.webFolder.size())
+            : picture;
+        if (photo.empty())
+            others_.push_back(shown + " : " + trouble);
+        else
+            note(photo, trouble + " (" + shown + ")");
     }
 
+    void albumProblem(std::string line) { others_.push_back(std::move(line)); }
+
     int checked() const { return checked_; }
-    std::vector<std::string> takeProblems() { return std::move(problems_); }
+
+    // In the order of the photo list, then the album's own problems.
+    std::vector<std::string> takeProblems()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& listed : settings_.photoFiles) {
+            const auto found = failed_.find(listed);
+            if (found == failed_.end())
+                continue;
+            lines.push_back(line(found->first, found->second));
+            failed_.erase(found);
+        }
+        for (const auto& [name, reasons] : failed_)
+            lines.push_back(line(name, reasons));
+        failed_.clear();
+        lines.insert(lines.end(), others_.begin(), others_.end());
+        others_.clear();
+        return lines;
+    }
 
 private:
+    std::string pictureTrouble(const std::string& picture)
+    {
+        try {
+            const AlbumFolders::Place place = folders_.place(picture);
+            struct stat info {};
+            if (::fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+                return "image manquante";
+            if (info.st_size == 0)
+                return "image vide";
+            return {};
+        } catch (const GenerationError&) {
+            return "image manquante";
+        }
+    }
+
+    void note(const std::string& photo, const std::string& reason)
+    {
+        const std::string& folder = settings_.photoFolder;
+        const std::string name = !folder.empty() && photo.compare(0, folder.size(), folder) == 0
+            ? photo.substr(folder.size())
+            : photo;
+        std::vector<std::string>& reasons = failed_[name];
+        if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
+            reasons.push_back(reason);
+    }
+
+    static std::string line(const std::string& photo, const std::vector<std::string>& reasons)
+    {
+        std::string text = photo + " :";
+        for (std::size_t i = 0; i < reasons.size(); ++i)
+            text += (i == 0 ? " " : " ; ") + reasons[i];
+        return text;
+    }
+
+    const AlbumSettings& settings_;
+    AlbumFolders& folders_;
     int checked_ = 0;
-    std::vector<std::string> problems_;
+    std::map<std::string, std::vector<std::string>> failed_; // by the photo's listed name
+    std::vector<std::string> others_;
+};
+
+// Starts a photo's job only when the photo can still be read: one that vanished or turned
+// into something else since it was listed is one failed photo, and the run goes on.
+class PhotosStillThere final : public ProcessLauncher {
+public:
+    PhotosStillThere(ProcessLauncher& launcher, std::function<void(const LaunchRequest&, const std::string&)> failed)
+        : launcher_(launcher), failed_(std::move(failed))
+    {
+    }
+
+    void launch(const LaunchRequest& request) override
+    {
+        const std::string& photo = request.arguments.at(1);
+        const std::string trouble = photoTrouble(photo);
+        if (!trouble.empty()) {
+            failed_(request, trouble);
+            return;
+        }
+        current_ = photo;
+        launcher_.launch(request);
+    }
+
+    // The photo of the launch under way.
+    const std::string& current() const { return current_; }
+
+private:
+    ProcessLauncher& launcher_;
+    std::function<void(const LaunchRequest&, const std::string&)> failed_;
+    std::string current_;
+};
+
+// Tells each job where to write through the run's open folders: the process gets each
+// output folder as a descriptor and its outputs as paths through it, so a folder swapped
+// for a link meanwhile cannot send a picture elsewhere. The command line, the record and
+// the checks keep the plain paths. Where the system offers no such paths (no /proc), the
+// plain paths are given.
+class FolderBoundJobs final : public ProcessLauncher {
+public:
+    FolderBoundJobs(ProcessLauncher& launcher, AlbumFolders& folders)
+        : launcher_(launcher), folders_(folders), usable_(::access("/proc/self/fd", X_OK) == 0)
+    {
+    }
+
+    void launch(const LaunchRequest& request) override
+    {
+        if (!usable_) {
+            launcher_.launch(request);
+            return;
+        }
+        LaunchRequest bound = request;
+        bound.childArguments = request.arguments;
+        for (std::size_t at = 2; at < request.arguments.size(); at += 2) {
+            const AlbumFolders::Place place = folders_.place(request.arguments[at]);
+            std::size_t k = 0;
+            while (k < bound.childFolders.size() && bound.childFolders[k].fd != place.folder)
+                ++k;
+            if (k == bound.childFolders.size())
+                bound.childFolders.push_back({place.folder, place.folderText});
+            bound.childArguments[at] =
+                "/proc/self/fd/" + std::to_string(kFirstChildFolder + static_cast<int>(k)) + "/" + place.name;
+        }
+        launcher_.launch(bound);
+    }
+
+private:
+    ProcessLauncher& launcher_;
+    AlbumFolders& folders_;
+    bool usable_;
 };
 
 // Passes everything to the host, except that the controls stay busy until the run's jobs
@@ -146,8 +369,8 @@ private:
 // start nothing, their picture is on its way.
 class OneJobPerPhoto final : public ProcessLauncher {
 public:
-    OneJobPerPhoto(ProcessLauncher& launcher, const AlbumSettings& settings)
-        : launcher_(launcher), webFolder_(settings.webFolder), kinds_(pictureKinds(settings.pageFormat))
+    OneJobPerPhoto(ProcessLauncher& launcher, const AlbumSettings& settings, AlbumFolders& folders)
+        : launcher_(launcher), folders_(folders), webFolder_(settings.webFolder), kinds_(pictureKinds(settings.pageFormat))
     {
     }
 
@@ -159,10 +382,8 @@ public:
             firstFolder_ = folder;
             // The run makes the later writers' folders only when it reaches them; their
             // pictures are made now. (Links in their place were refused before.)
-            for (const PictureKind& kind : kinds_) {
-                std::error_code ignored; // a folder that cannot be made fails its pictures, named
-                std::filesystem::create_directory(webFolder_ + kind.subFolder, ignored);
-            }
+            for (const PictureKind& kind : kinds_)
+                folders_.folder(kind.subFolder);
         }
         if (folder != firstFolder_)
             return;
@@ -178,6 +399,7 @@ public:
 
 private:
     ProcessLauncher& launcher_;
+    AlbumFolders& folders_;
     std::string webFolder_;
     std::vector<PictureKind> kinds_;
     std::string firstFolder_;
@@ -186,11 +408,12 @@ private:
 // Starts only the jobs whose pictures are not up to date, and records the pictures made.
 class RecordedJobs final : public ProcessLauncher {
 public:
-    RecordedJobs(ProcessLauncher& launcher, const std::string& webFolder, bool remakeAll,
+    RecordedJobs(ProcessLauncher& launcher, RunHost& host, const std::string& webFolder, bool remakeAll,
                  std::function<void(const std::vector<std::string>&)> skipped)
         : launcher_(launcher)
+        , host_(host)
         , webFolder_(webFolder)
-        , old_(remakeAll ? PictureRecord{} : PictureRecord::read(webFolder))
+        , remakeAll_(remakeAll)
         , made_(webFolder)
         , skipped_(std::move(skipped))
     {
@@ -199,6 +422,8 @@ public:
     // Pictures up to date are left out of the job; a job left with none is not started.
     void launch(const LaunchRequest& request) override
     {
+        if (!used_)
+            readOldRecord();
         used_ = true;
         const std::string& photo = request.arguments.at(1);
         LaunchRequest stale = request;
@@ -250,6 +475,18 @@ public:
     }
 
 private:
+    // At the first launch, which comes after the run has taken the web folder's lock: read
+    // any earlier, the record could be one another run is still rewriting. What a killed
+    // run left behind is cleared now, when no other run can be writing it.
+    void readOldRecord()
+    {
+        removeStaleRecordTemporaries(webFolder_);
+        std::string notice;
+        old_ = PictureRecord::read(webFolder_, notice, !remakeAll_);
+        if (!notice.empty())
+            host_.setStatus(notice);
+    }
+
     static int sizeOf(const std::string& text)
     {
         try {
@@ -260,7 +497,9 @@ private:
     }
 
     ProcessLauncher& launcher_;
+    RunHost& host_;
     std::string webFolder_;
+    bool remakeAll_;
     PictureRecord old_;
     PictureRecordWriter made_;
     std::map<std::string, PictureSource> pending_;
@@ -295,6 +534,8 @@ std::vector<std::string> resizerOutputs(const std::vector<std::string>& argument
 
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup)
 {
+    // Taken by the run before it writes; outlives everything below, jobs and record.
+    WebFolderLock webFolderLock;
     SpawnLauncher spawner(setup.jobOutput);
     const bool clock = setup.pacing == Pacing::clock;
     const int slots = clock ? 0 : (setup.maxJobs > 0 ? setup.maxJobs : processorCount());
@@ -305,49 +546,61 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     NoPausePacing noPause;
     LaunchPacing& pacing = clock ? static_cast<LaunchPacing&>(clockPacing) : noPause;
 
-    // Launches are grouped by photo, lose the pictures the record shows up to date, get
-    // their time limit, then go to the pool (or to a stand-in).
-    PictureCheck pictures;
+    // Launches are grouped by photo, wait for a photo that can be read, lose the pictures
+    // the record shows up to date, are told their folders, get their time limit, then go
+    // to the pool (or to a stand-in).
+    AlbumFolders folders(settings.webFolder);
+    PictureCheck pictures(settings, folders);
     // The modern album knows its count only once it has read its photos' sizes.
     int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
     int finished = 0;
     int upToDate = 0;
     std::optional<RecordedJobs> recorded;
+    std::optional<PhotosStillThere> readable;
+    const auto countFinished = [&](std::size_t pictureCount) {
+        finished += static_cast<int>(pictureCount);
+        host.setFinished(finished, totalJobs);
+    };
     const auto jobEnded = [&](const SpawnLauncher::Job& job) {
         recorded->jobEnded(job);
         pictures.jobEnded(job);
-        finished += static_cast<int>(resizerOutputs(job.arguments).size());
-        host.setFinished(finished, totalJobs);
+        countFinished(resizerOutputs(job.arguments).size());
     };
     const auto skipped = [&](const std::vector<std::string>& outputs) {
         for (const std::string& output : outputs)
-            pictures.checkPicture(output);
+            pictures.checkPicture(output, readable->current());
         upToDate += static_cast<int>(outputs.size());
-        finished += static_cast<int>(outputs.size());
-        host.setFinished(finished, totalJobs);
+        countFinished(outputs.size());
+    };
+    const auto unreadable = [&](const LaunchRequest& request, const std::string& reason) {
+        const std::size_t outputs = resizerOutputs(request.arguments).size();
+        pictures.photoFailed(request.arguments.at(1), reason, outputs);
+        countFinished(outputs);
     };
     spawner.onJobEnded = jobEnded;
     TimedJobs timedPool(pool, setup.jobTimeScale);
     std::optional<StandInJobs> standIn;
     if (setup.standIn)
         standIn.emplace(*setup.standIn, jobEnded);
-    recorded.emplace(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, settings.webFolder,
-                     setup.remakeAll, skipped);
+    FolderBoundJobs bound(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, folders);
+    recorded.emplace(bound, runHost, settings.webFolder, setup.remakeAll, skipped);
+    readable.emplace(*recorded, unreadable);
 
     // Paced by the clock, every picture keeps a launch of its own. The modern run makes
     // its jobs whole, one per photo, whatever the pacing.
     const bool modern = settings.pageFormat == PageFormat::modern;
-    OneJobPerPhoto grouped(*recorded, settings);
-    ProcessLauncher& launcher = clock || modern ? static_cast<ProcessLauncher&>(*recorded) : grouped;
+    OneJobPerPhoto grouped(*readable, settings, folders);
+    ProcessLauncher& launcher = clock || modern ? static_cast<ProcessLauncher&>(*readable) : grouped;
 
     RunOutcome outcome;
     try {
+        const RunTools tools{fragments, launcher, pacing, &webFolderLock, &folders};
         if (modern) {
-            ModernRun(settings, runHost, {fragments, launcher, pacing}, [&](int planned) { totalJobs = std::max(planned, 1); });
+            ModernRun(settings, runHost, tools, [&](int planned) { totalJobs = std::max(planned, 1); });
         } else {
             if (settings.effectiveOrder() == PhotoOrder::date)
                 putInDateOrder(settings, runHost);
-            GenerationRun(settings, runHost, {fragments, launcher, pacing});
+            GenerationRun(settings, runHost, tools);
         }
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
@@ -362,13 +615,22 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     recorded->save();
 
     if (outcome.ending == RunOutcome::Ending::complete && settings.backgroundMode == BackgroundMode::image)
-        pictures.checkPicture(settings.webFolder + kBackgroundFile);
+        pictures.checkPicture(settings.webFolder + kBackgroundFile, {});
+    if (folders.isOpen()) {
+        for (const std::string& moved : folders.movedFolders())
+            pictures.albumProblem("le sous-dossier « " + moved
+                                  + " » a été déplacé ou remplacé pendant la création : ses images ne sont pas là où "
+                                    "les pages les cherchent");
+    }
     outcome.checkedPictures = pictures.checked();
     outcome.upToDatePictures = upToDate;
     outcome.problems = pictures.takeProblems();
     if (outcome.ending == RunOutcome::Ending::complete && !outcome.problems.empty())
         outcome.ending = RunOutcome::Ending::incomplete;
     outcome.entryPage = entryPageOf(settings);
+    // Every job has ended and the record is saved: the next run may start while this
+    // one's end is shown (a message box may stay open).
+    webFolderLock.release();
     host.setBusy(false);
     host.runEnded(outcome);
     return outcome;

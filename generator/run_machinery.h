@@ -48,7 +48,10 @@ struct RunOutcome {
     };
     Ending ending = Ending::complete;
     int checkedPictures = 0;
-    std::vector<std::string> problems; // French, one line each
+    // French, one line a failed photo, in the photos' order: "<name as listed> : <why>"
+    // (brunsk's own reason when it gave one); then the album's own ("back.gif : image
+    // manquante", a sub-folder moved during the run). Never a command line.
+    std::vector<std::string> problems;
     std::string error;
     std::string entryPage; // the page to open: index.html, or page00.html without frames
 };
@@ -56,7 +59,10 @@ struct RunOutcome {
 // One album from settings: the generation run with its resizer jobs, paced as chosen,
 // waited for, and every picture the pages name checked. A picture that the web folder's
 // record shows made from the same photo, at the same size, under the same rules, and
-// still as it was written, is not made again; pages are always written. Ends with host.runEnded(outcome)
+// still as it was written, is not made again; pages are always written. A photo that
+// cannot be read when its turn comes, or whose job fails, costs its own pictures only: the
+// run goes on and ends incomplete. Pages, pictures and jobs write through the album's
+// folders opened once (AlbumFolders). Ends with host.runEnded(outcome)
 // and returns the outcome. The host's controls stay busy until the jobs have ended.
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup = {});
 

@@ -1,5 +1,6 @@
 #include "title_frame.h"
 
+#include "album_folders.h"
 #include "album_layout.h"
 #include "atomic_file.h"
 #include "generation_error.h"
@@ -27,7 +28,12 @@ void copyDataFile(RunContext& run, const char* dataName, const char* albumName)
                               + frenchReason(error.code()));
     }
     try {
-        common::writeFileAtomically(to, content.data(), content.size());
+        if (run.folders) {
+            const AlbumFolders::Place place = run.folders->place(to);
+            common::writeFileAtomically(place.folder, place.name, content.data(), content.size(), to);
+        } else {
+            common::writeFileAtomically(to, content.data(), content.size());
+        }
     } catch (const std::system_error& error) {
         throw GenerationError("impossible d'écrire « " + to + " » : " + frenchReason(error.code()));
     }

@@ -1,7 +1,9 @@
 #include "console_host.h"
 
+#include "generation_run.h"
 #include "program_names.h"
 #include "run_machinery.h"
+#include "web_folder_lock.h"
 
 #include <cerrno>
 #include <vector>
@@ -64,6 +66,10 @@ ConsoleHost::ConsoleHost(std::string title, std::FILE* out, bool terminal)
 
 void ConsoleHost::setStatus(const std::string& text)
 {
+    if (text == generator::kWebFolderBusyStatus)
+        waitingForFolder_ = true;
+    else if (text != generator::kRunStoppedStatus)
+        waitingForFolder_ = false;
     eraseBar();
     put((terminal_ ? escapedForTerminal(text) : text) + "\n", out_);
     drawBar();
@@ -119,7 +125,9 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
         printError(outcome.error);
         break;
     case Ending::stopped:
-        printError("réalisation interrompue : les réductions en cours ont été arrêtées");
+        printError(waitingForFolder_
+                       ? "réalisation interrompue pendant l'attente de l'autre album : rien n'a été écrit"
+                       : "réalisation interrompue : les réductions en cours ont été arrêtées");
         break;
     }
     exitStatus_ = 1;

@@ -46,6 +46,7 @@ private:
     int finished_ = 0;
     int exitStatus_ = 0;
     std::string frameCount_;
+    bool waitingForFolder_ = false; // since the run said another album holds its folder
 };
 
 // A line for stderr: "varnook : " + text, flushing stdout first so the two keep their order.

@@ -1,5 +1,6 @@
 #include "modern_run.h"
 
+#include "album_folders.h"
 #include "album_layout.h"
 #include "generation_error.h"
 #include "job_counters.h"
@@ -12,6 +13,7 @@
 #include "resizer_launch.h"
 #include "run_context.h"
 #include "title_frame.h"
+#include "web_folder_lock.h"
 
 #include <filesystem>
 #include <numeric>
@@ -35,34 +37,18 @@ std::vector<std::string> modernFolders()
 }
 
 // Everything refused before the first write, so a refused run leaves the web folder as it
-// was: a link in place of one of the album's folders (pages and pictures would go wherever
-// it points), or photos read from one of them (their copies would replace them).
-void refuseUnsafeFolders(const AlbumSettings& settings)
+// was: a link or anything but a folder in place of one of the album's folders (pages and
+// pictures would go wherever it points), or photos read from one of them (their copies
+// would replace them).
+void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders)
 {
     const fs::path photos = settings.photoFolder.empty() ? fs::path(".") : fs::path(settings.photoFolder);
     for (const std::string& name : modernFolders()) {
-        const std::string folder = settings.webFolder + name;
+        folders.refuseWhatIsNoFolder(name);
         std::error_code error;
-        if (fs::is_symlink(fs::symlink_status(folder, error)))
-            throw GenerationError("le sous-dossier « " + folder
-                                  + " » de l'album est un lien symbolique : supprimez-le ou renommez-le, l'album "
-                                    "n'écrit que dans ses propres dossiers");
-        if (fs::equivalent(photos, fs::path(folder), error))
+        if (fs::equivalent(photos, fs::path(settings.webFolder + name), error))
             throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « "
                                   + name + " » de l'album : ses photos seraient remplacées");
-    }
-}
-
-void createFolders(const AlbumSettings& settings)
-{
-    for (const std::string& name : modernFolders()) {
-        const std::string folder = settings.webFolder + name;
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (!error && !fs::is_directory(folder, error) && !error)
-            error = std::make_error_code(std::errc::not_a_directory);
-        if (error)
-            throw GenerationError("impossible de créer le dossier « " + folder + " » : " + frenchReason(error));
     }
 }
 
@@ -114,7 +100,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
 {
     host.setBusy(true);
     // Photos whose names would clash are refused before the user types a title for nothing.
-    settings.photoPages = planPhotoPages(settings);
+    settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
     settings.albumTitle = host.askTitle();
     stopIfRequested(host);
     if (settings.photoFiles.empty())
@@ -144,11 +130,16 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     if (picturesPlanned)
         picturesPlanned(pictures);
 
+    AlbumFolders ownFolders(settings.webFolder);
+    AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
+    refuseUnsafeFolders(settings, folders);
     // The one place before the first write.
-    refuseUnsafeFolders(settings);
-    createFolders(settings);
+    if (tools.webFolderLock)
+        tools.webFolderLock->acquire(settings.webFolder, host);
+    for (const std::string& name : modernFolders())
+        folders.folder(name);
 
-    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters};
+    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
     writeAlbumPage(run, settings.webFolder + kModernStyleFile, templates.style);

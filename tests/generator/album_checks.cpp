@@ -1,6 +1,7 @@
 #include "album_checks.h"
 
 #include "picture_record.h"
+#include "web_folder_lock.h"
 
 #include "process.h"
 
@@ -133,8 +134,13 @@ std::vector<std::string> unwholeFiles(const std::string& web, const std::string&
         if (endsWith(name, "/"))
             continue;
         if (name == generator::kPictureRecordFile) {
-            if (readBytes(web + "/" + name).rfind("varnook-images ", 0) != 0)
+            if (readBytes(web + "/" + name).rfind("varnook-images-2 ", 0) != 0)
                 problems.push_back(name + ": not a picture record");
+            continue;
+        }
+        if (name == generator::kWebFolderLockFile) {
+            if (!readBytes(web + "/" + name).empty())
+                problems.push_back(name + ": the lock file holds something");
             continue;
         }
         if (!leaf.empty() && leaf.front() == '.') {

@@ -233,6 +233,13 @@ std::string prepareLongNames(RunFolders& run)
     return {};
 }
 
+// A photo name of 255 bytes, the most a name may hold: its page would take 256.
+std::string prepareFullLengthName(RunFolders& run)
+{
+    run.addPhoto(std::string(251, 'y') + ".jpg");
+    return {};
+}
+
 std::string prepareNoPhoto(RunFolders& run)
 {
     std::ofstream(run.photos + "/notes.txt") << "pas une photo";
@@ -365,6 +372,10 @@ const RunRow kRunRows[] = {
      {"album terminé : 46 images vérifiées"}, {}, true,
      {"page00.html", "page02.html", "framec03.html", "jpeg/TOI & MOI.html", "jpeg/A<B>C.JPG"}, {"framec04.html"},
      true, checkNames},
+    {"NamesOfTheFullLength", prepareFullLengthName, {"--format", "both"}, RLIM_INFINITY, 0, {}, {}, true,
+     {"mini/" + std::string(251, 'Y') + ".JPG", "minia/" + std::string(251, 'Y') + ".JPG",
+      "jpeg/" + std::string(251, 'Y') + ".JPG", "jpeg/" + fittedPageName(std::string(251, 'Y') + ".html", 255)},
+     {}, true, nullptr},
     {"NamesAsLongAsTheSystemAllows", prepareLongNames, {"--format", "both"}, RLIM_INFINITY, 0, {}, {}, true,
      {"jpeg/" + std::string(250, 'X') + ".html", "mini/" + std::string(250, 'X') + ".JPG",
       "jpeg/" + longCjkName() + ".html", "minia/" + longCjkName() + ".JPG"},
@@ -382,9 +393,10 @@ const RunRow kRunRows[] = {
     {"PhotoFolderThatCannotBeListed", prepareUnlistableFolder, {}, RLIM_INFINITY, 2, {},
      {"impossible de lire le dossier « {photos}/ » : accès refusé"}, false, {}, {}, false,
      nullptr},
+    // One photo that cannot be read costs that photo only: the album is written in full.
     {"PhotosThatCannotBeOpened", prepareUnopenablePhotos, {}, RLIM_INFINITY, 1, {},
-     {"impossible de lire la taille de la photo « {photos}/a.jpg » : accès refusé"}, true,
-     {"back.gif", "frame1.html"}, {"framec00.html", "framep.html", "index.html"}, false, nullptr},
+     {"varnook : a.jpg : photo illisible : accès refusé\n", "1 problème(s) : l'album est incomplet"}, true,
+     {"back.gif", "frame1.html", "framec00.html", "framep.html", "index.html"}, {}, false, nullptr},
     {"WebFolderOnAFullDisk", prepareFullDisk, {"--format", "both"}, RLIM_INFINITY, 1, {},
      {"impossible d'écrire la page « {web}/jpeg/", " : plus de place sur le disque"}, true,
      {"page01.html", "page02.html", "page00.html", "framec00.html", "index.html", "jpeg/PHOTO01.html"},
@@ -431,13 +443,14 @@ TEST_P(GenerationRunRows, OutcomeAndWholePages)
         EXPECT_TRUE(contains(outcome.out, expand(fragment))) << expand(fragment) << "\n" << outcome.out;
     for (const std::string& fragment : row.errors)
         EXPECT_TRUE(contains(outcome.err, expand(fragment))) << expand(fragment) << "\n" << outcome.err;
-    if (row.status != 0) {
+    const bool incomplete = contains(outcome.err, "l'album est incomplet");
+    if (row.status != 0 && !incomplete) {
         // One line says what stopped the run, in French, naming the program.
         ASSERT_FALSE(outcome.err.empty());
         EXPECT_EQ(outcome.err.rfind("varnook : ", 0), 0u) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
     }
-    if (row.status == 1) {
+    if (row.status == 1 && !incomplete) {
         // The run's last status says it too, as the window's status line would.
         const std::string message = outcome.err.substr(std::strlen("varnook : "));
         EXPECT_TRUE(outcome.out.size() >= message.size()
@@ -534,10 +547,10 @@ TEST(GenerationRunEdges, NoPhotoOnePhotoAndAPhotoFolderGoneMidRun)
         {"une photo", 1, 0, nullptr,
          {"page01.html", "page00.html", "framec00.html", "framep.html", "index.html", "jpeg/P01.html"},
          {"page02.html", "framec01.html"}},
-        // The folder goes at the ninth launch, P09's thumbnail, once page01.html is written.
-        {"dossier disparu", 10, 9,
-         "impossible de lire la taille de la photo « {photos}P09.jpg » : fichier ou dossier introuvable",
-         {"back.gif", "page01.html", "mini/P08.JPG"}, {"page02.html", "page00.html", "minia/"}},
+        // The folder goes at the ninth launch, P09's thumbnail, once page01.html is written:
+        // the run goes on (its jobs will name the photos that went), every page is written.
+        {"dossier disparu", 10, 9, nullptr,
+         {"back.gif", "page01.html", "mini/P08.JPG", "page02.html", "page00.html", "minia/", "jpeg/P10.html"}, {}},
     };
     for (const EdgeRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -354,22 +354,48 @@ TEST(GenerationRunFailures, WebFolderThatCannotBeMade)
     EXPECT_NE(message.find(album.dir.file("fichier")), std::string::npos) << message;
 }
 
-TEST(GenerationRunFailures, PhotoDeletedDuringTheRunKeepsEverythingWrittenBefore)
+// A photo that goes during the run costs that photo only: its jobs are still asked for (the
+// run's job checks name it), and every page is written.
+TEST(GenerationRun, PhotoDeletedDuringTheRunCostsOnlyThatPhoto)
 {
     album_testing::Album album;
     album.addNumberedPhotos(3);
     album.settings.pageFormat = PageFormat::frames;
-    // A frame of an earlier run: a failure must not leave it half-written or empty.
-    std::ofstream(album.web + "framec00.html") << "ancien cadre";
     album.launcher.onLaunch = [&](const LaunchRequest& request) {
         if (request.arguments[1] == album.photos + "P02.jpg")
             std::filesystem::remove(album.photos + "P02.jpg");
     };
-    const std::string message = failingRun(album);
-    EXPECT_NE(message.find(album.photos + "P02.jpg"), std::string::npos) << message;
-    EXPECT_EQ(album.launcher.launches.size(), 2u);
-    EXPECT_EQ(album.page("framec00.html"), "ancien cadre");
-    EXPECT_EQ(album.files(), (std::vector<std::string>{"back.gif", "frame1.html", "framec00.html", "jpeg/", "minia/"}));
+    album.run();
+    EXPECT_EQ(album.host.statuses.back(), kRunEndStatus);
+    EXPECT_EQ(album.launcher.launches.size(), 6u);
+    EXPECT_EQ(album.files(), (std::vector<std::string>{"back.gif", "frame1.html", "framec00.html", "framep.html",
+                                                       "index.html", "jpeg/", "jpeg/P01.html", "jpeg/P02.html",
+                                                       "jpeg/P03.html", "minia/"}));
+}
+
+// A link, or anything but a folder, at a sub-folder's name: refused before anything is
+// written, whichever sub-folder it is.
+TEST(GenerationRunFailures, SubFolderThatIsNoFolderWritesNothing)
+{
+    for (const char* sub : {"jpeg", "mini", "minia"}) {
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(std::string(sub) + (link ? " lien" : " fichier"));
+            album_testing::Album album;
+            album.addPhoto("a.jpg");
+            album.settings.pageFormat = PageFormat::both;
+            const std::string outside = album.dir.file("ailleurs");
+            std::filesystem::create_directories(outside);
+            if (link)
+                std::filesystem::create_directory_symlink(outside, album.web + sub);
+            else
+                std::ofstream(album.web + sub) << "x";
+            const std::string message = failingRun(album);
+            EXPECT_NE(message.find(album.web + sub), std::string::npos) << message;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(album.web), std::filesystem::directory_iterator()), 1);
+            EXPECT_TRUE(std::filesystem::is_empty(outside));
+            EXPECT_TRUE(album.launcher.launches.empty());
+        }
+    }
 }
 
 TEST(GenerationRunFailures, MoreThan32767JobsWritesNothing)

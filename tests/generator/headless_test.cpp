@@ -187,10 +187,9 @@ TEST_F(HeadlessRun, JpegThatTheResizerCannotReadIsListedAndExitsWithOne)
     fixtures::writeFile(photos + "/cassee.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 'n', 'o', 'n'});
     const fixtures::ProcessResult result = varnook({"--photos", photos, "--web", web, "--format", "noframes", "--jobs", "2"});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
-    // Its two pictures are missing, its two jobs failed; the good photo's are there.
-    EXPECT_TRUE(contains(result.err, "image manquante : " + web + "/mini/CASSEE.JPG")) << result.err;
-    EXPECT_TRUE(contains(result.err, "image manquante : " + web + "/jpeg/CASSEE.JPG")) << result.err;
-    EXPECT_TRUE(contains(result.err, "cassee.jpg")) << result.err;
+    // One line names the photo as it is listed and says why; the good photo's pictures are there.
+    EXPECT_TRUE(contains(result.err, "varnook : cassee.jpg : ")) << result.err;
+    EXPECT_TRUE(contains(result.err, "varnook : 1 problème(s) : l'album est incomplet\n")) << result.err;
     EXPECT_FALSE(contains(result.err, "BONNE")) << result.err;
     EXPECT_TRUE(fs::file_size(web + "/jpeg/BONNE.JPG") > 0);
     // Every status was printed as a line, the last one before the check.

@@ -1,3 +1,4 @@
+#include "album_folders.h"
 #include "generation_error.h"
 #include "page_file.h"
 #include "page_text.h"
@@ -10,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace generator;
 
@@ -186,6 +189,60 @@ TEST(PageFile, PageInAMissingOrBlockedFolderFailsNamingIt)
         }
     }
     EXPECT_EQ(readBytes(dir.file("fichier")), "pas un dossier");
+}
+
+// Through the album's open folders: a page goes to the folder the run opened, whatever
+// stands at its path later; a link in the page's own place is replaced, not followed; a
+// name at the system's limit is written; nothing is left beside it.
+TEST(PageFile, ThroughTheAlbumFoldersNothingGoesElsewhere)
+{
+    fixtures::TempDir dir;
+    const std::string web = dir.file("web") + "/";
+    const std::string outside = dir.file("dehors");
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/cible.html") << "ailleurs";
+    AlbumFolders folders(web);
+    writePage(folders, web + "jpeg/a.html", "<html>a</html>");
+    EXPECT_EQ(readBytes(web + "jpeg/a.html"), "<html>a</html>\r\n");
+    EXPECT_TRUE(folders.movedFolders().empty());
+
+    std::filesystem::rename(web + "jpeg", web + "jpeg.ancien");
+    std::filesystem::create_directory_symlink(outside, web + "jpeg");
+    const std::string longName = std::string(250, 'L') + ".html";
+    writePage(folders, web + "jpeg/" + longName, "<html>b</html>");
+    std::filesystem::create_symlink(outside + "/cible.html", web + "jpeg.ancien/c.html");
+    writePage(folders, web + "jpeg/c.html", "<html>c</html>");
+    writePage(folders, web + "index.html", "<html>i</html>");
+
+    EXPECT_EQ(readBytes(web + "jpeg.ancien/" + longName), "<html>b</html>\r\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(web + "jpeg.ancien/c.html"));
+    EXPECT_EQ(readBytes(web + "jpeg.ancien/c.html"), "<html>c</html>\r\n");
+    EXPECT_EQ(readBytes(outside + "/cible.html"), "ailleurs");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(web + "jpeg.ancien"), std::filesystem::directory_iterator()), 3);
+    EXPECT_EQ(folders.movedFolders(), (std::vector<std::string>{web + "jpeg"}));
+
+    // A folder not yet opened that is a link now is refused; so is a path elsewhere.
+    std::filesystem::create_directory_symlink(outside, web + "mini");
+    for (const std::string& path : {web + "mini/p.html", dir.file("p.html")}) {
+        SCOPED_TRACE(path);
+        EXPECT_THROW(writePage(folders, path, "<html></html>"), GenerationError);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
+}
+
+// The mode of a replaced page is kept, but never its setuid, setgid or sticky bits.
+TEST(PageFile, ThroughTheAlbumFoldersAReplacedPageKeepsOnlyItsPermissions)
+{
+    fixtures::TempDir dir;
+    const std::string web = dir.path() + "/";
+    std::ofstream(web + "page.html") << "ancienne";
+    ::chmod((web + "page.html").c_str(), 07640);
+    AlbumFolders folders(web);
+    writePage(folders, web + "page.html", "<html></html>");
+    struct stat info {};
+    ASSERT_EQ(::stat((web + "page.html").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace generator;
@@ -141,6 +142,62 @@ TEST(PhotoPagePlan, PhotosThatWouldShareAnImageAreRefusedNamingThem)
         } catch (const GenerationError& error) {
             for (const std::string& part : c.said)
                 EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what();
+        }
+    }
+}
+
+// Page names the web folder cannot take are cut to its limit by a stable rule; a copy's name
+// (the photo's own) that it cannot take is refused before anything is written.
+TEST(PhotoPagePlan, NamesBeyondTheFoldersLimit)
+{
+    const std::string y251(251, 'y');
+    // Short enough: as it is.
+    EXPECT_EQ(fittedPageName("a.html", 255), "a.html");
+    EXPECT_EQ(fittedPageName(std::string(250, 'a') + ".html", 255), std::string(250, 'a') + ".html");
+    // One byte over: the start, "~", a hash of the whole name, ".html", at the limit exactly.
+    const std::string fitted = fittedPageName(y251 + ".html", 255);
+    EXPECT_EQ(fitted.size(), 255u);
+    EXPECT_EQ(fitted.substr(0, 241), std::string(241, 'y'));
+    EXPECT_EQ(fitted.substr(241, 1), "~");
+    EXPECT_EQ(fitted.substr(250), ".html");
+    EXPECT_EQ(fittedPageName(y251 + ".html", 255), fitted); // stable
+    EXPECT_NE(fittedPageName(y251 + "z.html", 255), fittedPageName(y251 + "w.html", 255));
+    // Never half a character: "é" is two bytes.
+    std::string accents;
+    for (int i = 0; i < 130; ++i)
+        accents += "é";
+    const std::string cut = fittedPageName(accents + ".html", 255);
+    EXPECT_LE(cut.size(), 255u);
+    EXPECT_EQ(cut.substr(0, cut.find('~')).size() % 2, 0u);
+
+    AlbumSettings settings;
+    settings.photoFolder = "photos/";
+    settings.webFolder = "web/";
+    // Two photos whose pages differ only beyond the limit still get two pages.
+    settings.photoFiles = {y251 + "a.jpg", y251 + "b.jpg", "court.jpg"};
+    settings.upperCaseName = settings.upperCaseExtension = false;
+    const std::vector<std::string> pages = planPhotoPages(settings, 256);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].size(), 256u);
+    EXPECT_NE(pages[0], pages[1]);
+    EXPECT_EQ(pages[2], "court.html");
+
+    // A copy's name beyond the limit, under any setting of the case boxes, is refused,
+    // naming the photo: "ẞ" is three bytes, "ß" two, so "ßß.jpg" fits in 9 but not the
+    // name a ticked box gives.
+    for (const auto& [listed, limit] : {std::pair{y251 + ".jpg", std::size_t(254)}, std::pair{std::string("ẞẞ.jpg"), std::size_t(9)}}) {
+        SCOPED_TRACE(listed);
+        settings.photoFiles = {"c.jpg", listed};
+        try {
+            planPhotoPages(settings, limit);
+            ADD_FAILURE() << "not refused";
+        } catch (const GenerationError& error) {
+            const std::string said = error.what();
+            EXPECT_NE(said.find("n'accepte pas de nom de plus de " + std::to_string(limit) + " octets : renommez la photo « "
+                                + listed + " »"),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(said.find("« c.jpg »"), std::string::npos) << said;
         }
     }
 }

@@ -1,13 +1,20 @@
 // Reruns into the same web folder remake only the pictures whose photo, size or rules
-// changed, and end with the very album a run that remakes everything would make.
+// changed, and end with the very album a run that remakes everything would make; runs
+// into one web folder take turns; whatever stands in the record's place is dealt with.
 #include "album_checks.h"
 #include "jpeg_fixtures.h"
+#include "../resizer/jpeg_segments.h"
 #include "picture_record.h"
 #include "process.h"
+#include "web_folder_lock.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +22,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 using album_checks::brokenLinks;
 using album_checks::contains;
@@ -41,6 +56,17 @@ struct Album {
         fixtures::writeFile(photos + "/" + name, fixtures::makeJpeg({.width = width, .height = 30}));
     }
 
+    // A landscape photo whose Exif tag turns it (6: a quarter turn), written in place when
+    // it exists; the tag's value is all that differs between two of them.
+    void photoWithOrientation(const std::string& name, int orientation)
+    {
+        const std::vector<std::uint8_t> jpeg = fixtures::withSegment(
+            fixtures::makeJpeg({.width = 80, .height = 30}),
+            fixtures::exifSegment({{0x0112, 3, 1, static_cast<std::uint32_t>(orientation)}}, false));
+        std::ofstream file(photos + "/" + name, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+    }
+
     fixtures::ProcessResult run(const std::string& into, std::vector<std::string> extra = {}) const
     {
         std::vector<std::string> arguments = {"--photos", photos, "--web", into};
@@ -49,6 +75,37 @@ struct Album {
         return fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
     }
 };
+
+// Does what change does to the file, then sets its size's witness and its times back as
+// they were: as an editor that keeps the file's date does, or a tool that copies it.
+void keepingSizeAndDates(const std::string& path, const std::function<void()>& change)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    change();
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The record as the earlier form wrote it (photo and picture by size and time only), true
+// to the album as it stands: it must be ignored, once.
+void writeOlderRecord(const Album& a)
+{
+    std::string text = "varnook-images " + std::to_string(generator::kPictureRules) + "\n";
+    for (const char* folder : {"jpeg", "mini", "minia"}) {
+        for (const auto& entry : fs::directory_iterator(a.web + "/" + folder)) {
+            struct stat picture {};
+            ::stat(entry.path().c_str(), &picture);
+            text += "1 2 3 640 " + std::to_string(picture.st_size) + " "
+                + std::to_string(picture.st_mtim.tv_sec * 1'000'000'000 + picture.st_mtim.tv_nsec) + " " + folder
+                + "/" + entry.path().filename().string() + "\n";
+        }
+    }
+    std::ofstream(a.web + "/.varnook-images") << text;
+}
 
 // Pictures left as they were, as the end line counts them; 0 when it names none.
 int upToDate(const std::string& out)
@@ -86,9 +143,29 @@ const Sequence kSequences[] = {
     {"record of older rules",
      {{"rules 1", [](Album& a) {
            std::string text = readBytes(a.web + "/.varnook-images");
-           text.replace(0, text.find('\n'), "varnook-images 1");
+           const std::size_t rules = text.find(' ') + 1;
+           text.replace(rules, text.find('\n') - rules, "1");
            std::ofstream(a.web + "/.varnook-images") << text;
        }, 0}}},
+    {"record of the older form", {{"size and time only", [](Album& a) { writeOlderRecord(a); }, 0}}},
+    {"photo edited in place, size and dates kept",
+     {{"orientation 1", [](Album& a) { a.photoWithOrientation("p1.jpg", 1); }, 6},
+      {"orientation 6", [](Album& a) { keepingSizeAndDates(a.photos + "/p1.jpg", [&] {
+           a.photoWithOrientation("p1.jpg", 6);
+       }); }, 6}}},
+    {"photo replaced by another file of the same size and dates",
+     {{"orientation 1", [](Album& a) { a.photoWithOrientation("p1.jpg", 1); }, 6},
+      {"swap", [](Album& a) { keepingSizeAndDates(a.photos + "/p1.jpg", [&] {
+           a.photoWithOrientation("p1.new", 6);
+           fs::rename(a.photos + "/p1.new", a.photos + "/p1.jpg");
+       }); }, 6}}},
+    {"picture replaced by another file of the same size and dates",
+     {{"swap", [](Album& a) { keepingSizeAndDates(a.web + "/jpeg/P2.JPG", [&] {
+           const std::string path = a.web + "/jpeg/P2.JPG";
+           const std::string other = a.web + "/jpeg/P2.new";
+           std::ofstream(other) << std::string(fs::file_size(path), 'x');
+           fs::rename(other, path);
+       }); }, 8}}},
     {"names in small letters", {{"--lower-name", [](Album& a) { a.options.push_back("--lower-name"); }, 0}}},
     {"frames only, then both",
      {{"frames", [](Album& a) { a.options = {"--format", "frames"}; }, 6},
@@ -158,6 +235,230 @@ TEST(Rerun, ForceRemakesEverythingAndTheCheckStillSeesEveryPicture)
     EXPECT_EQ(rerun.status, 0) << rerun.err;
     EXPECT_TRUE(contains(rerun.out, "album terminé : 10 images vérifiées, dont 8 déjà à jour")) << rerun.out;
     EXPECT_GT(fs::file_size(album.web + "/minia/P3.JPG"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// What may stand in the record's place: the run must neither block nor read it whole, must
+// say what it found, remake every picture, and never write the record over a folder.
+struct RecordPlace {
+    const char* name;
+    std::function<bool(const std::string& record)> make; // false: cannot be made here
+    const char* said;
+    bool recordRebuilt;
+};
+
+const RecordPlace kRecordPlaces[] = {
+    {"FIFO", [](const std::string& r) { return fs::remove(r) && ::mkfifo(r.c_str(), 0644) == 0; },
+     "n'est pas un fichier ordinaire mais tient la place du relevé des images", true},
+    {"folder", [](const std::string& r) {
+         return fs::remove(r) && fs::create_directory(r) && fs::create_directory(r + "/dedans");
+     },
+     "est un dossier à la place du relevé des images", false},
+    {"link to a record", [](const std::string& r) {
+         fs::rename(r, r + "-ailleurs");
+         fs::create_symlink(r + "-ailleurs", r);
+         return true;
+     }, "n'est pas un fichier ordinaire", true},
+    // A private node of its own, never a real device's entry.
+    {"character device", [](const std::string& r) {
+         return fs::remove(r) && ::mknod(r.c_str(), S_IFCHR | 0644, ::makedev(1, 3)) == 0;
+     },
+     "n'est pas un fichier ordinaire", true},
+    {"huge sparse file", [](const std::string& r) {
+         fs::resize_file(r, std::uintmax_t(1) << 30);
+         return true;
+     }, "dépasse 256 Mio", true},
+};
+
+TEST(RerunRecord, AnythingButARecordInItsPlaceIsSaidAndEveryPictureRemade)
+{
+    for (const RecordPlace& place : kRecordPlaces) {
+        SCOPED_TRACE(place.name);
+        Album album;
+        ASSERT_EQ(album.run(album.web).status, 0);
+        const std::string record = album.web + "/.varnook-images";
+        fs::remove(record + "-ailleurs");
+        if (!place.make(record)) {
+            ADD_FAILURE() << "cannot make it here: " << std::strerror(errno);
+            continue;
+        }
+        const fs::file_type before = fs::symlink_status(record).type();
+        const std::string linked = fs::exists(record + "-ailleurs") ? readBytes(record + "-ailleurs") : "";
+
+        const std::string report = album.dir.file("pic");
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> arguments = {report, fixtures::builtProgram("varnook"), "--photos", album.photos,
+                                              "--web", album.web};
+        arguments.insert(arguments.end(), album.options.begin(), album.options.end());
+        const fixtures::ProcessResult rerun = fixtures::runProgram(fixtures::builtProgram("peak_memory"), arguments);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_EQ(rerun.status, 0) << rerun.err;
+        EXPECT_TRUE(contains(rerun.out, place.said)) << rerun.out;
+        EXPECT_EQ(upToDate(rerun.out), 0) << rerun.out;
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_LT(std::stol(readBytes(report)), 64 * 1024) << "KiB";
+
+        if (place.recordRebuilt) {
+            EXPECT_EQ(fs::symlink_status(record).type(), fs::file_type::regular);
+            EXPECT_LT(fs::file_size(record), 4096u);
+            const fixtures::ProcessResult again = album.run(album.web);
+            EXPECT_EQ(upToDate(again.out), 9) << again.out;
+        } else {
+            EXPECT_EQ(fs::symlink_status(record).type(), before);
+            EXPECT_TRUE(fs::exists(record + "/dedans"));
+        }
+        if (fs::exists(record + "-ailleurs")) {
+            EXPECT_EQ(readBytes(record + "-ailleurs"), linked) << "the file the link led to was written";
+        }
+        // No temporary record stays behind, whatever became of the record.
+        for (const std::string& name : fixtures::folderEntries(album.web))
+            EXPECT_NE(name.rfind(".varnook-images.", 0), 0u) << name;
+    }
+}
+
+TEST(RerunRecord, TemporaryRecordsOfAKilledRunGoAtTheNextRun)
+{
+    Album album;
+    ASSERT_EQ(album.run(album.web).status, 0);
+    // What a run killed while writing its record leaves, and names that only look alike.
+    std::ofstream(album.web + "/.varnook-images.a1B2c3") << "varnook-images-2 2\n";
+    std::ofstream(album.web + "/.varnook-images.Zz9999") << "";
+    std::ofstream(album.web + "/.varnook-images.notes") << "à garder";
+    std::ofstream(album.web + "/.varnook-images.a1B2c3d4") << "à garder";
+    fs::create_directory(album.web + "/.varnook-images.Dossie");
+    fs::create_symlink(album.photos + "/p1.jpg", album.web + "/.varnook-images.LienXX");
+
+    const fixtures::ProcessResult rerun = album.run(album.web);
+    ASSERT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(upToDate(rerun.out), 9) << rerun.out;
+    std::vector<std::string> left;
+    for (const std::string& name : fixtures::folderEntries(album.web)) {
+        if (name.rfind(".varnook-", 0) == 0)
+            left.push_back(name);
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{".varnook-images", ".varnook-images.Dossie", ".varnook-images.LienXX",
+                                              ".varnook-images.a1B2c3d4", ".varnook-images.notes", ".varnook-lock"}));
+    EXPECT_TRUE(fs::exists(album.photos + "/p1.jpg"));
+}
+
+// Two albums of the same photo names (landscape in one folder, portrait in the other) made
+// into one web folder at once, again and again: one run waits for the other, and the
+// album is always wholly the last run's. A rerun then trusts its record only for the
+// pictures it really made.
+TEST(RerunConcurrent, TwoRunsIntoOneWebFolderNeverMixTheirAlbums)
+{
+    fixtures::TempDir dir;
+    const std::string web = dir.file("album");
+    const std::string folders[2] = {dir.file("paysages"), dir.file("portraits")};
+    for (int set = 0; set < 2; ++set) {
+        fs::create_directories(folders[set]);
+        for (int i = 1; i <= 3; ++i) {
+            const int longer = 48 + 8 * i;
+            fixtures::writeFile(folders[set] + "/p" + std::to_string(i) + ".jpg",
+                                fixtures::makeJpeg({.width = set == 0 ? longer : 32, .height = set == 0 ? 32 : longer}));
+        }
+    }
+    const auto run = [&](int set) {
+        return fixtures::runProgram(fixtures::builtProgram("varnook"),
+                                    {"--photos", folders[set], "--web", web, "--format", "both"});
+    };
+    // Which set every picture of the album comes from: 0, 1, or -1 when mixed or missing.
+    const auto albumSet = [&] {
+        int found[2] = {0, 0};
+        for (const char* folder : {"jpeg", "mini", "minia"}) {
+            for (int i = 1; i <= 3; ++i) {
+                const fixtures::JpegFacts facts =
+                    fixtures::inspectJpeg(fixtures::readFile(web + "/" + folder + "/P" + std::to_string(i) + ".JPG"));
+                ++found[facts.width > facts.height ? 0 : 1];
+            }
+        }
+        return found[0] == 9 ? 0 : found[1] == 9 ? 1 : -1;
+    };
+
+    const int trials = 50;
+    int waited = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE(trial);
+        fixtures::ProcessResult results[2];
+        std::thread second([&] { results[1] = run(1); });
+        results[0] = run(0);
+        second.join();
+        ASSERT_EQ(results[0].status, 0) << results[0].err;
+        ASSERT_EQ(results[1].status, 0) << results[1].err;
+        const bool waits[2] = {contains(results[0].out, generator::kWebFolderBusyStatus),
+                               contains(results[1].out, generator::kWebFolderBusyStatus)};
+        const int last = albumSet();
+        ASSERT_NE(last, -1) << "a mixed album";
+        if (waits[0] || waits[1]) {
+            ++waited;
+            EXPECT_NE(waits[0], waits[1]);
+            EXPECT_EQ(last, waits[0] ? 0 : 1) << "the run that waited did not come last";
+        }
+        for (int set = 0; set < 2; ++set)
+            EXPECT_TRUE(contains(results[set].out, "album terminé : 10 images vérifiées")) << results[set].out;
+
+        // The record pairs each picture with the photo it was really made from.
+        const int next = trial % 2;
+        const fixtures::ProcessResult rerun = run(next);
+        ASSERT_EQ(rerun.status, 0) << rerun.err;
+        EXPECT_EQ(upToDate(rerun.out), next == last ? 9 : 0) << rerun.out;
+        EXPECT_EQ(albumSet(), next);
+        EXPECT_TRUE(brokenLinks(web).empty());
+    }
+    std::printf("%d essais sur %d : un des deux a attendu l'autre\n", waited, trials);
+    EXPECT_GT(waited, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A run killed outright (SIGKILL: no handler runs) once it has started its record leaves
+// the temporary record, and its jobs may live on: the next run neither waits nor keeps it.
+TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
+{
+    Album album;
+    for (int i = 4; i <= 24; ++i)
+        album.photo("p" + std::to_string(i) + ".jpg", 40 + i);
+    const std::string program = fixtures::builtProgram("varnook");
+    const std::vector<std::string> arguments = {program, "--photos", album.photos, "--web", album.web, "--jobs", "1"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, album.dir.file("sortie").c_str(), O_WRONLY | O_CREAT, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(album.web, error)) {
+            if (entry.path().filename().string().rfind(".varnook-images.", 0) == 0)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporaries().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+    ASSERT_EQ(temporaries().size(), 1u);
+
+    const fixtures::ProcessResult next = album.run(album.web);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(contains(next.out, generator::kWebFolderBusyStatus)) << next.out;
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_TRUE(brokenLinks(album.web).empty());
 }
 
 } // namespace

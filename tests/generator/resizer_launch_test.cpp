@@ -126,16 +126,53 @@ TEST(ResizerLaunch, ChildGetsNoDescriptorOfOursAndNoConsole)
     const int probe = ::dup2(::open("/dev/null", O_RDONLY | O_CLOEXEC), 57);
     ASSERT_EQ(probe, 57);
     const std::string out = dir.file("out");
-    // Read the shell's own descriptors before any redirection of its output.
-    const std::string script = "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2); "
-                               "if [ -e /proc/$$/fd/57 ]; then d=leaked; else d=closed; fi; "
-                               "printf '%s\\n' \"$a\" \"$b\" \"$c\" \"$d\" > '" + out + "'";
+    // Read the shell's own descriptors before any redirection of its output. Its standard
+    // error is gathered for the run (a memory file); the folder it is given is its 3, and
+    // nothing above; it leads its own process group.
+    const std::string script =
+        "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2); "
+        "if [ -e /proc/$$/fd/57 ] || [ -e /proc/$$/fd/4 ]; then d=leaked; else d=closed; fi; "
+        "e=$(readlink /proc/$$/fd/3); set -- $(cut -d' ' -f5 /proc/$$/stat); "
+        "if [ \"$1\" = $$ ]; then f=leader; else f=member; fi; "
+        "printf '%s\\n' \"$a\" \"$b\" \"${c%% *}\" \"$d\" \"$e\" \"$f\" > '" + out + "'";
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
     SpawnLauncher launcher;
-    launcher.launch({"/bin/sh", {"-c", script}, "sh"});
+    LaunchRequest request{"/bin/sh", {"-c", script}, "sh"};
+    request.childFolders = {{folder, dir.path() + "/"}};
+    launcher.launch(request);
+    ::close(folder);
     const bool ended = waitUntilFinished(launcher);
     ::close(probe);
     ASSERT_TRUE(ended);
-    EXPECT_EQ(readText(out), "/dev/null\n/dev/null\n/dev/null\nclosed\n");
+    EXPECT_EQ(readText(out), "/dev/null\n/dev/null\n/memfd:brunsk-erreurs\nclosed\n" + dir.path() + "\nleader\n");
+}
+
+// What a child writes on its standard error is kept for its job, bounded, with paths into
+// its folders read back as the folders' own; a child that writes without end is not held up.
+TEST(ResizerLaunch, ErrorOutputIsKeptBoundedAndSpeaksOfTheFoldersByTheirPaths)
+{
+    fixtures::TempDir dir;
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    SpawnLauncher launcher;
+    std::vector<SpawnLauncher::Job> ended;
+    launcher.onJobEnded = [&](const SpawnLauncher::Job& job) { ended.push_back(job); };
+    LaunchRequest request{"/bin/sh",
+                          {"-c", "echo sortie; echo \"brunsk: impossible d'écrire « $0 »\" >&2; "
+                                 "yes xxxxxxxxxxxxxxx | head -c 1000000 >&2; exit 3",
+                           "/proc/self/fd/3/a.jpg"},
+                          "sh"};
+    request.childFolders = {{folder, "album/mini/"}};
+    launcher.launch(request);
+    ::close(folder);
+    ASSERT_TRUE(waitUntilFinished(launcher));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].exitStatus, 3);
+    const std::string& text = ended[0].errorText;
+    EXPECT_EQ(text.rfind("brunsk: impossible d'écrire « album/mini/a.jpg »\nxxx", 0), 0u) << testing::PrintToString(text.substr(0, 200));
+    EXPECT_LE(text.size(), SpawnLauncher::kErrorTextLimit);
+    EXPECT_GT(text.size(), SpawnLauncher::kErrorTextLimit - 100);
 }
 
 // Each picture a page shows is the one a launch made for it: the <img> of every page names
@@ -206,16 +243,11 @@ TEST(ResizerLaunch, PauseAfterALaunchIsFiveTimesLongerAbove800000Bytes)
     }
 }
 
-TEST(ResizerLaunch, UnreadableSourceSizeFailsNamingThePhoto)
+// The run goes on past a photo it cannot size: the photo's job check names it.
+TEST(ResizerLaunch, UnreadableSourceSizePausesAsAnEmptyPhoto)
 {
     fixtures::TempDir dir;
-    const std::string photo = dir.file("disparue.jpg");
-    try {
-        sourceFileSize(photo);
-        FAIL() << "size of a missing photo";
-    } catch (const GenerationError& error) {
-        EXPECT_NE(std::string(error.what()).find(photo), std::string::npos) << error.what();
-    }
+    EXPECT_EQ(sourceFileSize(dir.file("disparue.jpg")), 0u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "generation_run.h"
 #include "picture_record.h"
+#include "web_folder_lock.h"
 #include "process_launcher.h"
 #include "run_machinery.h"
 
@@ -107,6 +108,7 @@ private slots:
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
+    void waitsWhileAnotherAlbumIsMadeInItsFolder();
 
 private:
     // A window on the fixture's photo and web folders.
@@ -409,7 +411,7 @@ void WindowRunTest::closingStopsRealJobs()
     QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
     int pictures = 0;
     for (const auto& [name, path] : filesUnder(web_)) {
-        if (name == generator::kPictureRecordFile)
+        if (name == generator::kPictureRecordFile || name == generator::kWebFolderLockFile)
             continue;
         QVERIFY2(fs::path(name).filename().string().front() != '.', ("temporary file left: " + name).c_str());
         const std::string content = readAll(path);
@@ -459,6 +461,41 @@ void WindowRunTest::failedRunIsReported()
     QVERIFY(!control(window.get(), QStringLiteral("Shape1"))->isVisible());
 }
 
+// Another run (another window, the console) holds the web folder: the status line says
+// so, and the run goes on once the other one is done.
+void WindowRunTest::waitsWhileAnotherAlbumIsMadeInItsFolder()
+{
+    addPhotos(2);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    std::unique_ptr<gui::MainWindow> window = openWindow(options);
+    generator::WebFolderLock other;
+    other.acquire(web_ + "/", *window);
+
+    bool waitShown = false;
+    bool launchedWhileHeld = false;
+    launcher.onLaunch = [&](const generator::LaunchRequest&) { launchedWhileHeld = launchedWhileHeld || other.held(); };
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, window.get(), [&] {
+        if (status(window.get()) == QString::fromUtf8(generator::kWebFolderBusyStatus)) {
+            waitShown = true;
+            watcher.stop();
+            QTimer::singleShot(200, window.get(), [&] { other.release(); });
+        }
+    });
+    watcher.start(10);
+    CatchShow catcher;
+    bool busySeen = false;
+    answerTitle(catcher, window.get(), QStringLiteral("titre"), busySeen);
+
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    QVERIFY(waitShown);
+    QVERIFY(!launchedWhileHeld);
+    QCOMPARE(launcher.launches.size(), std::size_t(2));
+    QVERIFY(status(window.get()).startsWith(QStringLiteral("album terminé")));
+}
+
 // A photo brunsk cannot read, for any user (root reads a file of mode 000): a JPEG cut
 // inside its header.
 void WindowRunTest::incompleteAlbumIsReported()
@@ -485,16 +522,12 @@ void WindowRunTest::incompleteAlbumIsReported()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(boxCatcher.count(), 1);
     QVERIFY(!window->isVisible());
-    // The failed jobs name their command lines, and the two missing pictures are named;
-    // how many jobs make the two pictures is brunsk's business.
+    // The photo brunsk could not read is one line, naming it as listed and saying why.
     const QRegularExpression head(QStringLiteral("^L'album est incomplet : (\\d) problème\\(s\\) sur 7 images vérifiées\\."));
     const QRegularExpressionMatch counted = head.match(shown);
     QVERIFY2(counted.hasMatch(), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("échec de la réduction")), qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/jpeg/ABIMEE.JPG")),
-             qPrintable(shown));
-    QVERIFY2(shown.contains(QStringLiteral("image manquante : ") + q(web_) + QStringLiteral("/minia/ABIMEE.JPG")),
-             qPrintable(shown));
+    QCOMPARE(counted.captured(1), QStringLiteral("1"));
+    QVERIFY2(shown.contains(QStringLiteral("\nAbimee.jpg : ")), qPrintable(shown));
     QCOMPARE(status(window.get()),
              QStringLiteral("album incomplet : %1 problème(s) sur 7 images vérifiées").arg(counted.captured(1)));
     QCOMPARE(details.split(QLatin1Char('\n')).size(), counted.captured(1).toInt());

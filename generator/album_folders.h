@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace generator {
+
+// The folders an album is written into, held open for the whole run. The web folder is
+// opened once, following a link there (the user chose it); every folder inside it is opened
+// relative to it without following a link. Pages and pictures are then written through
+// these descriptors, so a sub-folder swapped for a link during the run receives nothing
+// outside the album: what is written goes to the folder the run opened.
+class AlbumFolders {
+public:
+    // webFolder as the settings hold it: "" or a folder text ending with the separator.
+    explicit AlbumFolders(std::string webFolder);
+    ~AlbumFolders();
+    AlbumFolders(const AlbumFolders&) = delete;
+    AlbumFolders& operator=(const AlbumFolders&) = delete;
+
+    // Makes the web folder when missing and opens it; nothing happens once it is open.
+    // GenerationError naming it when it cannot be made or opened.
+    void open();
+    bool isOpen() const { return web_ >= 0; }
+    const std::string& webFolder() const { return webFolder_; }
+    // The web folder's descriptor (open() first).
+    int web() const { return web_; }
+
+    // GenerationError, naming the folder, when a link or something other than a folder
+    // stands at this name inside the web folder; a missing one is fine. Writes nothing.
+    void refuseWhatIsNoFolder(const std::string& relative) const;
+    // A folder inside the web folder ("mini", or "a/b"), made when missing, opened without
+    // following a link at any of its steps; the same descriptor for the rest of the run.
+    // Opens the web folder first when needed. GenerationError naming it when it cannot be.
+    int folder(const std::string& relative);
+
+    // Where a path under the web folder (webFolder + [relative folder + "/"] + name) is
+    // written: the descriptor of its folder (opened as above) and the name in it.
+    struct Place {
+        int folder = -1;
+        std::string name;
+        std::string folderText; // the path's folder as the settings spell it, with its separator
+    };
+    // GenerationError when the path is not under the web folder.
+    Place place(const std::string& path);
+
+    // The folders opened inside the web folder that no longer stand at their name (moved,
+    // or swapped for a link): what was written into them is not where the pages look.
+    std::vector<std::string> movedFolders() const;
+
+private:
+    std::string webFolder_;
+    int web_ = -1;
+    std::map<std::string, int> opened_; // relative folder text -> descriptor
+};
+
+// The longest file name the folder takes (pathconf's NAME_MAX): for a folder still to be
+// made, that of the nearest one above it that exists; 255 when the system does not say.
+std::size_t folderNameLimit(const std::string& folder);
+
+} // namespace generator

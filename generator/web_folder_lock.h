@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace generator {
+
+class RunHost;
+
+// The hidden file in the web folder whose lock one run at a time holds.
+inline constexpr const char* kWebFolderLockFile = ".varnook-lock";
+
+// What a run says while another album is being made in its web folder.
+inline constexpr const char* kWebFolderBusyStatus = "un autre album se fait dans ce répertoire, attente…";
+
+// One run per web folder: two runs writing the same pages and pictures at once would leave
+// an album of both, and a record that pairs one run's photo with the other's picture.
+// The lock is an flock on a hidden file of the web folder, so the system lets it go when
+// the process ends however it ends; its descriptor is never inherited by the resizer jobs,
+// which may outlive a killed run.
+class WebFolderLock {
+public:
+    WebFolderLock() = default;
+    ~WebFolderLock() { release(); }
+    WebFolderLock(const WebFolderLock&) = delete;
+    WebFolderLock& operator=(const WebFolderLock&) = delete;
+
+    // Makes the web folder when it is missing, then takes its lock. While another run
+    // holds it, shows kWebFolderBusyStatus and waits through host.waitForEvents, checking
+    // host.stopRequested(): a stop throws RunStopped, having written nothing. A folder or
+    // lock file that cannot be made throws GenerationError (French). Call it once, before
+    // the run writes anything; hold the object until the run has ended (its jobs waited
+    // for, its record saved).
+    void acquire(const std::string& webFolder, RunHost& host);
+
+    // Lets the next run in; the destructor does it too.
+    void release();
+
+    bool held() const { return fd_ >= 0; }
+
+    // How often a waiting run tries the lock again.
+    static constexpr std::chrono::milliseconds kRetry{100};
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace generator
