@@ -357,6 +357,26 @@ TEST(ModernOptions, FormatAndOrderFromTheConsole)
     EXPECT_TRUE(contains(headless::headlessHelpText(), "modern"));
 }
 
+// A photo that cannot be read costs that photo alone: the album is written, the other
+// photos get their copies, and the run names the photo and ends incomplete.
+TEST(ModernRun, OneBadPhotoCostsOnlyItself)
+{
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    fixtures::writeFile(photos + "/bonne.jpg", fixtures::makeJpeg({}));
+    fixtures::writeFile(photos + "/cassee.jpg", {'n', 'o', ' ', 'j', 'p', 'e', 'g'});
+    const fixtures::ProcessResult result = fixtures::runProgram(
+        fixtures::builtProgram("varnook"), {"--photos", photos, "--web", web, "--format", "modern"});
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_TRUE(contains(result.err + result.out, "cassee.jpg")) << result.out << result.err;
+    EXPECT_FALSE(contains(result.err, "bonne.jpg")) << result.err;
+    for (const char* file : {"index.html", "photo/BONNE.html", "photo/CASSEE.html", "img/240/BONNE.JPG",
+                             "img/640/BONNE.JPG"})
+        EXPECT_TRUE(fs::exists(web + "/" + file)) << file;
+}
+
 // Date order is a choice for the classic albums too.
 TEST(ModernRun, ClassicAlbumsFollowDateOrderWhenAsked)
 {
