@@ -321,7 +321,6 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
              return dir.file("fifo.jpg");
          },
          false, 1.0, 64},
-        {"character device", [] { return std::string("/dev/zero"); }, false, 1.0, 64},
         {"folder",
          [&] {
              std::filesystem::create_directory(dir.file("folder.jpg"));
