@@ -211,6 +211,13 @@ if (pagesToo) {
       const got = Math.max(seen.natural.width, seen.natural.height);
       check(got >= wanted, `1920x1080 x2, ${name}: the copy drawn is sharp enough`, `${got} px, wanted ${Math.round(wanted)}`);
     }
+    // The next photo is fetched ahead, at one of its copies' sizes.
+    await page.goto(fromHost(photoPages[0]), { waitUntil: "networkidle0" });
+    const ahead = await page.evaluate(() => {
+      const next = document.body.dataset.nextSrcset.split(",").map((c) => new URL(c.trim().split(/\s+/)[0], document.baseURI).href);
+      return performance.getEntriesByType("resource").map((e) => e.name).filter((name) => next.includes(name));
+    });
+    check(ahead.length === 1, "a photo page fetches one copy of the next photo ahead", ahead.join(", "));
     // The turned photo is upright.
     const turned = photoPages.find((file) => file.includes("TOURN"));
     await page.goto(fromHost(turned), { waitUntil: "load" });
