@@ -8,25 +8,32 @@
 #   4. the peers on the same 20 photos, two at a time, each making 640, 160 and 120;
 #   5. peak memory of one job for three sizes against one 640 job, on the largest photo;
 #   6. brunsk at 640 against the float decode of the same file, on every baseline photo of
-#      4 to 20 megapixels (rounded: 20.4 counts as 20).
+#      4 to 20 megapixels (rounded: 20.4 counts as 20);
+#   7. the modern album of the same 20 photos, fresh, beside its floor (half the summed float
+#      decodes of the photos plus the float encodes at quality 90 of every copy it writes,
+#      at their sizes), an unchanged rerun, and the peak memory of a job making every
+#      modern size against a 640 job.
 # Times are hyperfine medians. Not part of the test suite: the machine decides the figures.
 #
-#   bench/album_bench.sh [--runs N] [--peer-runs N] [--build DIR]
+#   bench/album_bench.sh [--runs N] [--peer-runs N] [--build DIR] [--modern-only]
 #
 # --runs: runs of each album figure (default 10; brunsk against the decode gets twice as
-# many); --peer-runs: runs of the peers, which take far longer (default 3).
+# many); --peer-runs: runs of the peers, which take far longer (default 3); --modern-only:
+# section 7 alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=10
 peer_runs=3
 build=build
+modern_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift ;;
     --peer-runs) peer_runs=$2; shift ;;
     --build) build=$2; shift ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --modern-only) modern_only=1 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "unknown option: $1" >&2; exit 2 ;;
   esac
   shift
@@ -103,6 +110,7 @@ album20=("$varnook" --photos "$out/p20" --web "$out/w20" --format both --pace jo
 album200=("$varnook" --photos "$out/p200" --web "$out/w200" --format both --pace jobs --jobs 2)
 q() { printf "'%s' " "$@"; }
 
+if [ "$modern_only" = 0 ]; then
 # 1 and 2: the 20-photo album, fresh, then unchanged; the floor in the same sitting.
 t_fresh=$(bench fresh --warmup 1 --runs "$runs" --prepare "rm -rf '$out/w20'" "$(q "${album20[@]}")")
 t_decodes=$(bench decodes --warmup 1 --runs "$runs" "xargs -n 1 djpeg -dct float -outfile /dev/null <'$out/p20.list'")
@@ -207,5 +215,47 @@ for r in "${decode_rows[@]}"; do
   worst=$(awk -v w="$worst" -v d="$3" -v b="$4" 'BEGIN { r = b / d; print (r > w ? r : w) }')
 done
 row "largest ratio" "$worst" "<= 1.4" "<= 1.4"
+fi
+
+[ "$modern_only" = 1 ] && echo "                                                          median  [min-max]       goal"
+# 7: the modern album of the same 20 photos. Its floor encodes each copy it wrote, from a
+# PPM of that copy's size, as cjpeg does at quality 90 with float arithmetic.
+modern=("$varnook" --photos "$out/p20" --web "$out/m20" --format modern --pace jobs --jobs 2)
+t_modern=$(bench modern --warmup 1 --runs "$runs" --prepare "rm -rf '$out/m20'" "$(q "${modern[@]}")")
+mkdir -p "$out/ppm"
+find "$out/m20/img" -type f -name '*' | LC_ALL=C sort | while read -r copy; do
+  djpeg -outfile "$out/ppm/$(echo "$copy" | md5sum | cut -c1-16).ppm" "$copy"
+done
+copies=$(find "$out/ppm" -name '*.ppm' | wc -l)
+t_modern_floor=$(bench modern_floor --warmup 1 --runs "$runs" \
+  "xargs -n 1 djpeg -dct float -outfile /dev/null <'$out/p20.list'; for f in '$out'/ppm/*.ppm; do cjpeg -dct float -quality 90 -outfile /dev/null \"\$f\"; done")
+modern_floor=$(awk -v t="$t_modern_floor" 'BEGIN { split(t, v, " "); printf "%.4f", v[1] / 2 }')
+modern_ratio=$(awk -v a="$t_modern" -v f="$modern_floor" 'BEGIN { split(a, v, " "); printf "%.4f", v[1] / f }')
+t_modern_rerun=$(bench modern_rerun --warmup 1 --runs "$runs" "$(q "${modern[@]}")")
+modern_rerun_line=$("${modern[@]}" 2>&1 | tail -n 1 | sed 's/ ;.*//')
+if [ -z "${largest:-}" ]; then
+  largest=$(printf '%s\n' "${all[@]}" | pixels | sort -n | tail -n 1)
+  largest_mp=${largest%% *}
+  largest=${largest#* }
+fi
+median3() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
+mem_modern=$(median3 $(for i in 1 2 3; do peak_kib "$brunsk" 240 "$largest" "$out/n240.jpg" 480 "$out/n480.jpg" \
+  640 "$out/n640.jpg" 1280 "$out/n1280.jpg" 1920 "$out/n1920.jpg" 2560 "$out/n2560.jpg"; done))
+mem_640=$(median3 $(for i in 1 2 3; do peak_kib "$brunsk" 640 "$largest" "$out/n640.jpg"; done))
+
+echo "7 the modern album of the same 20 photos ($copies copies and thumbnails)"
+row "varnook --format modern --pace jobs --jobs 2" "$t_modern" ""
+row "summed float decodes and q90 encodes of every copy" "$t_modern_floor" ""
+row "2-core floor: half of that" "$modern_floor" ""
+row "album / floor" "$modern_ratio" "<= 1.6" "<= 1.6"
+row "CPU of the album (user + sys, mean)" "$(cpu_of "$t_modern")" ""
+row "CPU of the floor's work (mean)" "$(cpu_of "$t_modern_floor")" ""
+row "album CPU / floor CPU" "$(awk -v a="$(cpu_of "$t_modern")" -v d="$(cpu_of "$t_modern_floor")" 'BEGIN { print a / d }')" "(<= 1.6)"
+echo "  unchanged rerun ($modern_rerun_line)"
+row "varnook, same command" "$t_modern_rerun" "<= 0.1" "<= 0.1"
+echo "  peak memory, $(basename "$largest") ($largest_mp MP), MiB"
+row "brunsk 240 480 640 1280 1920 2560" "$(awk -v k="$mem_modern" 'BEGIN { print k / 1024 }')" ""
+row "brunsk 640" "$(awk -v k="$mem_640" 'BEGIN { print k / 1024 }')" ""
+row "ratio" "$(awk -v a="$mem_modern" -v b="$mem_640" 'BEGIN { print a / b }')" "<= 2" "<= 2"
 echo
 echo "load average at end: $(load)"

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace generator {
 
-enum class PageFormat { frames = 0, noFrames = 1, both = 2 };
+enum class PageFormat { frames = 0, noFrames = 1, both = 2, modern = 3 };
+// The order of the photos in the album: the photo list's (names, as a file manager sorts
+// them), or the date each was taken, oldest first, undated photos last in name order.
+enum class PhotoOrder { name, date };
 enum class BackgroundMode { image, colour };
 enum class SoundChoice { none, mp3, wav };
 
@@ -36,6 +40,8 @@ struct AlbumSettings {
     bool linkHighRes = false;
     std::string highResUrl = kExampleHighResUrl;
     std::string albumTitle;
+    // None: the format's own order (date for the modern album, names for the others).
+    std::optional<PhotoOrder> photoOrder;
     // The photo page of each entry of photoFiles, worked out by the run before it writes
     // anything (planPhotoPages). Fixed for the run: every writer links to the same page
     // even if a case flag changes meanwhile.
@@ -43,6 +49,11 @@ struct AlbumSettings {
 
     // Resizer jobs per photo: derived, so it can never disagree with the format.
     int imagesPerPhoto() const { return pageFormat == PageFormat::both ? 3 : 2; }
+
+    PhotoOrder effectiveOrder() const
+    {
+        return photoOrder.value_or(pageFormat == PageFormat::modern ? PhotoOrder::date : PhotoOrder::name);
+    }
 };
 
 // The number at the start of the thumbnails-per-frame box's text ("20.5" gives 20.5,

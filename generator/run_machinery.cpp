@@ -5,6 +5,7 @@
 #include "generation_error.h"
 #include "generation_run.h"
 #include "job_pool.h"
+#include "modern_run.h"
 #include "pacing.h"
 #include "picture_record.h"
 #include "program_names.h"
@@ -550,7 +551,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     // to the pool (or to a stand-in).
     AlbumFolders folders(settings.webFolder);
     PictureCheck pictures(settings, folders);
-    const int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
+    // The modern album knows its count only once it has read its photos' sizes.
+    int totalJobs = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
     int finished = 0;
     int upToDate = 0;
     std::optional<RecordedJobs> recorded;
@@ -584,13 +586,22 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     recorded.emplace(bound, runHost, settings.webFolder, setup.remakeAll, skipped);
     readable.emplace(*recorded, unreadable);
 
-    // Paced by the clock, every picture keeps a launch of its own.
+    // Paced by the clock, every picture keeps a launch of its own. The modern run makes
+    // its jobs whole, one per photo, whatever the pacing.
+    const bool modern = settings.pageFormat == PageFormat::modern;
     OneJobPerPhoto grouped(*readable, settings, folders);
-    ProcessLauncher& launcher = clock ? static_cast<ProcessLauncher&>(*readable) : grouped;
+    ProcessLauncher& launcher = clock || modern ? static_cast<ProcessLauncher&>(*readable) : grouped;
 
     RunOutcome outcome;
     try {
-        GenerationRun(settings, runHost, {fragments, launcher, pacing, &webFolderLock, &folders});
+        const RunTools tools{fragments, launcher, pacing, &webFolderLock, &folders};
+        if (modern) {
+            ModernRun(settings, runHost, tools, [&](int planned) { totalJobs = std::max(planned, 1); });
+        } else {
+            if (settings.effectiveOrder() == PhotoOrder::date)
+                putInDateOrder(settings, runHost);
+            GenerationRun(settings, runHost, tools);
+        }
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const RunCancelled&) {

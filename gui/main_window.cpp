@@ -236,7 +236,7 @@ void MainWindow::connectHandlers()
             buttons->addButton(control<QAbstractButton>(arrayName(array, i)), i);
         return buttons;
     };
-    QButtonGroup* option1 = group("Option1", 3);
+    QButtonGroup* option1 = group("Option1", 4);
     QButtonGroup* option2 = group("Option2", 11);
     QButtonGroup* option3 = group("Option3", 3);
     connect(option1, &QButtonGroup::idClicked, this, &MainWindow::option1Clicked);
@@ -411,8 +411,11 @@ void MainWindow::option1Clicked(int index)
     clearStatus();
     auto* text5 = control<QLineEdit>("Text5");
     auto* check7 = control<QAbstractButton>("Check7");
-    const bool noFrames = index == static_cast<int>(generator::PageFormat::noFrames);
-    if (noFrames)
+    // The modern album has no choice frames either; it orders by date unless told otherwise.
+    const bool modern = index == static_cast<int>(generator::PageFormat::modern);
+    control<QAbstractButton>("Check8")->setChecked(modern);
+    const bool noFrames = modern || index == static_cast<int>(generator::PageFormat::noFrames);
+    if (noFrames && !modern)
         text5->setText(QStringLiteral("8"));
     text5->setEnabled(!noFrames);
     control<QLabel>("Label12")->setEnabled(!noFrames);
@@ -691,6 +694,7 @@ generator::AlbumSettings MainWindow::albumSettings() const
     settings.backgroundMode = backgroundMode_;
     settings.upperCaseName = checked("Check3");
     settings.upperCaseExtension = checked("Check4");
+    settings.photoOrder = checked("Check8") ? generator::PhotoOrder::date : generator::PhotoOrder::name;
     copyLiveOptions(settings);
     return settings;
 }

@@ -19,7 +19,7 @@ namespace {
 
 enum class Id {
     photos, web, title, format, perFrame, oneFrame, background, colour, sound, indexLink, noAuthorLinks,
-    lowerName, lowerExtension, originalUrl, highResUrl, pace, jobs, force, help, version
+    lowerName, lowerExtension, originalUrl, highResUrl, order, pace, jobs, force, help, version
 };
 
 struct OptionRow {
@@ -44,6 +44,7 @@ constexpr OptionRow kOptions[] = {
     {Id::lowerExtension, "lower-ext", false},
     {Id::originalUrl, "original-url", true},
     {Id::highResUrl, "highres-url", true},
+    {Id::order, "order", true},
     {Id::pace, "pace", true},
     {Id::jobs, "jobs", true},
     {Id::force, "force", false},
@@ -72,7 +73,9 @@ bool pick(const Choice<T> (&choices)[N], const std::string& word, T& value)
 }
 
 constexpr Choice<PageFormat> kFormats[] = {
-    {"frames", PageFormat::frames}, {"noframes", PageFormat::noFrames}, {"both", PageFormat::both}};
+    {"frames", PageFormat::frames}, {"noframes", PageFormat::noFrames}, {"both", PageFormat::both},
+    {"modern", PageFormat::modern}};
+constexpr Choice<PhotoOrder> kOrders[] = {{"name", PhotoOrder::name}, {"date", PhotoOrder::date}};
 constexpr Choice<BackgroundMode> kBackgrounds[] = {
     {"image", BackgroundMode::image}, {"colour", BackgroundMode::colour}};
 constexpr Choice<SoundChoice> kSounds[] = {
@@ -144,7 +147,7 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
     case Id::title: o.title = value; break;
     case Id::format:
         if (!pick(kFormats, value, o.format))
-            return bad("frames, noframes ou both");
+            return bad("frames, noframes, both ou modern");
         break;
     case Id::perFrame: o.perFrame = value; break;
     case Id::oneFrame: o.oneFrame = true; break;
@@ -169,6 +172,13 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
     case Id::lowerExtension: o.lowerExtension = true; break;
     case Id::originalUrl: o.originalUrl = value; break;
     case Id::highResUrl: o.highResUrl = value; break;
+    case Id::order: {
+        PhotoOrder order = PhotoOrder::name;
+        if (!pick(kOrders, value, order))
+            return bad("name ou date");
+        o.order = order;
+        break;
+    }
     case Id::pace:
         if (!pick(kPaces, value, o.pace))
             return bad("jobs ou clock");
@@ -285,6 +295,7 @@ AlbumSettings settingsFromOptions(const HeadlessOptions& o)
         settings.highResUrl = *o.highResUrl;
     }
     settings.albumTitle = o.title;
+    settings.photoOrder = o.order;
     return settings;
 }
 
@@ -292,14 +303,18 @@ std::string headlessHelpText()
 {
     const std::string program = common::kAlbumProgram;
     return "Usage : " + program + " --photos RÉPERTOIRE --web RÉPERTOIRE [options]\n"
-        "Réalise un album photo HTML sans ouvrir de fenêtre : pages, miniatures et copies de\n"
-        "640 pixels des photos JPEG du répertoire --photos, écrites dans le répertoire --web\n"
-        "(créé s'il n'existe pas).\n"
+        "Réalise un album photo HTML sans ouvrir de fenêtre : pages, miniatures et copies des\n"
+        "photos JPEG du répertoire --photos, écrites dans le répertoire --web (créé s'il\n"
+        "n'existe pas).\n"
         "\n"
         "  --photos DIR                      répertoire des photos (obligatoire)\n"
         "  --web DIR                         répertoire des pages Web (obligatoire)\n"
         "  --title TEXTE                     titre de l'album (mes vacances 2001)\n"
-        "  --format frames|noframes|both     avec cadres, sans cadre, les deux (frames)\n"
+        "  --format frames|noframes|both|modern\n"
+        "                                    avec cadres, sans cadre, les deux (copies de\n"
+        "                                    640 pixels) ; modern : pages pour téléphones\n"
+        "                                    et grands écrans, copies jusqu'à 2560 pixels\n"
+        "                                    (frames)\n"
         "  --per-frame TEXTE                 miniatures par cadre choix, de 4 à 32 (16)\n"
         "  --one-frame                       toutes les miniatures dans un seul cadre choix\n"
         "  --background image|colour         image back.gif ou couleur seule (image)\n"
@@ -310,6 +325,8 @@ std::string headlessHelpText()
         "  --lower-name, --lower-ext         nom, extension des images en minuscules\n"
         "  --original-url URL                lien FTP vers les originaux, à cette adresse\n"
         "  --highres-url URL                 lien FTP vers une meilleure résolution\n"
+        "  --order name|date                 ordre des photos : par nom, par date de prise\n"
+        "                                    de vue (date avec modern, name sinon)\n"
         "  --pace jobs|clock                 jobs : au plus N réductions à la fois (jobs) ;\n"
         "                                    clock : une pause après chaque lancement\n"
         "  --jobs N                          réductions simultanées (nombre de processeurs)\n"

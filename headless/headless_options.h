@@ -28,6 +28,7 @@ struct HeadlessOptions {
     bool lowerExtension = false;
     std::optional<std::string> originalUrl;
     std::optional<std::string> highResUrl;
+    std::optional<generator::PhotoOrder> order; // none: the format's own
     generator::Pacing pace = generator::Pacing::jobs;
     int jobs = 0; // 0: one per processor
     bool force = false;

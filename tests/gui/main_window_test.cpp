@@ -471,6 +471,9 @@ void MainWindowTest::pageFormats_data()
     QTest::newRow("both, Check7 checked") << true << QList<int>{2} << 2 << 3 << "16" << true << true << true << true;
     QTest::newRow("the 8 stays") << false << QList<int>{1, 2} << 2 << 3 << "8" << true << true << false << true;
     QTest::newRow("back to frames") << false << QList<int>{2, 1, 0} << 0 << 2 << "8" << true << true << false << true;
+    // The modern album has no choice frames either, and keeps the count typed.
+    QTest::newRow("modern") << false << QList<int>{3} << 3 << 2 << "16" << false << false << false << false;
+    QTest::newRow("modern, then both") << false << QList<int>{3, 2} << 2 << 3 << "16" << true << true << false << true;
 }
 
 void MainWindowTest::pageFormats()
@@ -503,6 +506,10 @@ void MainWindowTest::pageFormats()
     QCOMPARE(check7->isEnabled(), check7Enabled);
     QCOMPARE(check7Clicks.count(), check7First ? 1 : 0);
     QCOMPARE(int(window_->albumSettings().pageFormat), pageFormat);
+    // Date order comes with the modern album, name order with the others.
+    const bool byDate = pageFormat == int(generator::PageFormat::modern);
+    QCOMPARE(find<QAbstractButton>("Check8")->isChecked(), byDate);
+    QCOMPARE(window_->albumSettings().effectiveOrder() == generator::PhotoOrder::date, byDate);
 }
 
 void MainWindowTest::backgrounds_data()

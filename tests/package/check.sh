@@ -35,6 +35,9 @@ expected=(
   usr/bin/varnook usr/bin/brunsk
   usr/lib/varnook/varnook usr/lib/varnook/brunsk usr/lib/varnook/back.don
   usr/lib/varnook/index.don usr/lib/varnook/aide.htm usr/lib/varnook/varnook.png
+  usr/lib/varnook/modern/index.html usr/lib/varnook/modern/tile.html
+  usr/lib/varnook/modern/page-link.html usr/lib/varnook/modern/photo.html
+  usr/lib/varnook/modern/album.css usr/lib/varnook/modern/album.js
   usr/share/man/man1/varnook.1.gz usr/share/man/man1/brunsk.1.gz
   usr/share/applications/varnook.desktop
   usr/share/metainfo/example.varnook.varnook.metainfo.xml
@@ -120,7 +123,8 @@ while IFS='|' read -r words wanted; do
 done <<'EOF'
 --fo|--force --format
 --form|--format
---format ''|both frames noframes
+--format ''|both frames modern noframes
+--order ''|date name
 --background c|colour
 --sound ''|mp3 none wav
 --pace c|clock
@@ -164,6 +168,15 @@ EOF
 for page in index.html page00.html frame1.html framep.html framec00.html jpeg/PAYSAGE.html back.gif; do
   [[ -s $web/$page ]] || fail "the album lacks $page"
 done
+# The modern album finds its skeletons in the installed program folder.
+(cd "$work/album" && varnook --photos photos --web moderne --format modern --title "Essai du paquet") \
+  >"$work/modern.log" 2>&1 || fail "the modern album exits with status $?"
+# 4 + 3 + 3 copies and thumbnails, and back.gif.
+grep -q '^album terminé : 11 images vérifiées' "$work/modern.log" || { cat "$work/modern.log"; fail "the modern album is not complete"; }
+for file in index.html album.css album.js photo/PAYSAGE.html; do
+  [[ -s $work/album/moderne/$file ]] || fail "the modern album lacks $file"
+done
+[[ $(dimensions "$work/album/moderne/img/640/PAYSAGE.JPG") == "640 480" ]] || fail "the modern album's 640 copy is wrong"
 if brunsk 200 "$photos/paysage.jpg" "$work/small.jpg" >/dev/null; then
   [[ $(dimensions "$work/small.jpg") == "200 150" ]] || fail "brunsk 200 makes $(dimensions "$work/small.jpg")"
 else

@@ -1,0 +1,70 @@
+#include "modern_copies.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace generator {
+
+namespace {
+
+std::vector<ModernCopy> copiesAt(int width, int height, const int* steps, std::size_t count)
+{
+    if (width <= 0 || height <= 0)
+        width = height = kUnknownPhotoSide;
+    const int longer = std::max(width, height);
+    std::vector<ModernCopy> copies;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int step = steps[i];
+        int size = step;
+        if (step > longer) {
+            const bool wanted = copies.empty() || (copies.back().size * 10 < longer * 9);
+            if (!wanted)
+                break;
+            size = longer;
+        }
+        ModernCopy copy{step, size, 0, 0};
+        scaledSize(width, height, size, copy.width, copy.height);
+        copies.push_back(copy);
+        if (size == longer)
+            break;
+    }
+    return copies;
+}
+
+} // namespace
+
+void scaledSize(int width, int height, int size, int& scaledWidth, int& scaledHeight)
+{
+    // brunsk's own rule: the shorter side by the extended-precision quotient, halves to even.
+    if (width > height) {
+        scaledWidth = size;
+        scaledHeight = static_cast<int>(std::llrint(static_cast<long double>(height) * (static_cast<long double>(size) / width)));
+    } else {
+        scaledWidth = static_cast<int>(std::llrint(static_cast<long double>(width) * (static_cast<long double>(size) / height)));
+        scaledHeight = size;
+    }
+    scaledWidth = std::max(scaledWidth, 1);
+    scaledHeight = std::max(scaledHeight, 1);
+}
+
+std::vector<ModernCopy> photoCopies(int width, int height)
+{
+    return copiesAt(width, height, kPhotoSteps, std::size(kPhotoSteps));
+}
+
+std::vector<ModernCopy> thumbnailCopies(int width, int height)
+{
+    return copiesAt(width, height, kThumbnailSteps, std::size(kThumbnailSteps));
+}
+
+std::string modernImageFolder(const std::string& webFolder, int step)
+{
+    return webFolder + modernImageLink(step);
+}
+
+std::string modernImageLink(int step)
+{
+    return std::string(kModernImageFolder) + "/" + std::to_string(step) + "/";
+}
+
+} // namespace generator

@@ -1,0 +1,362 @@
+#include "modern_pages.h"
+
+#include "atomic_file.h"
+#include "generation_error.h"
+#include "page_text.h"
+#include "run_context.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace generator {
+
+namespace {
+
+std::string readTemplate(const std::string& programFolder, const char* name)
+{
+    const std::string path = programFolder + kModernDataFolder + name;
+    try {
+        return common::readWholeFile(path);
+    } catch (const std::system_error& error) {
+        throw GenerationError("impossible de lire le fichier du programme « " + path + " » : "
+                              + frenchReason(error.code()));
+    }
+}
+
+// Where the section that opens at `from` (just after its tag) ends: the position of its
+// closing tag, or npos.
+std::size_t sectionEnd(std::string_view text, std::size_t from, std::string_view key)
+{
+    return text.find("{{/" + std::string(key) + "}}", from);
+}
+
+std::string valueOf(const TemplateValues& values, std::string_view key)
+{
+    const auto found = values.find(key);
+    return found == values.end() ? std::string() : found->second;
+}
+
+double channel(std::string_view hex, std::size_t at)
+{
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + 2; ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(hex[i])));
+        value = value * 16 + static_cast<unsigned>(c >= 'a' ? c - 'a' + 10 : c - '0');
+    }
+    const double s = value / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+bool isHexColour(std::string_view text)
+{
+    return text.size() == 6
+        && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+double luminance(std::string_view hex)
+{
+    if (hex.size() == 4 && hex[0] == '#') // #000, #fff
+        return hex[1] == '0' ? 0.0 : 1.0;
+    if (!hex.empty() && hex[0] == '#')
+        hex.remove_prefix(1);
+    if (!isHexColour(hex))
+        return 1.0;
+    return 0.2126 * channel(hex, 0) + 0.7152 * channel(hex, 2) + 0.0722 * channel(hex, 4);
+}
+
+std::string backgroundOf(const AlbumSettings& settings)
+{
+    return isHexColour(settings.backgroundColour) ? settings.backgroundColour : std::string(kStartBackgroundColour);
+}
+
+// The title without its markup, for the window's title bar and the description.
+std::string plainTitle(const AlbumSettings& settings)
+{
+    std::string plain;
+    bool inTag = false;
+    for (const char c : settings.albumTitle) {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            plain += c == '"' ? std::string("&quot;") : std::string(1, c);
+    }
+    const std::size_t first = plain.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return "Album photo";
+    return plain.substr(first, plain.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string photoCount(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " photo" : " photos");
+}
+
+// Values every page of the album shares.
+TemplateValues commonValues(const AlbumSettings& settings)
+{
+    TemplateValues values;
+    const std::string background = backgroundOf(settings);
+    values["background"] = background;
+    values["foreground"] = readableTextColour(background);
+    if (settings.backgroundMode == BackgroundMode::image)
+        values["backimage"] = "back.gif";
+    values["title"] = settings.albumTitle.empty() ? std::string("Album photo") : settings.albumTitle;
+    values["plaintitle"] = plainTitle(settings);
+    return values;
+}
+
+// A name in a link of these pages: as the classic pages write it, and with blanks and
+// commas escaped too, since a srcset separates its entries by them.
+std::string linkName(std::string_view name)
+{
+    std::string out;
+    for (const char c : nameForUrl(name)) {
+        if (c == ' ')
+            out += "%20";
+        else if (c == ',')
+            out += "%2C";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string tileAnchor(std::size_t photo)
+{
+    return "p" + std::to_string(photo + 1);
+}
+
+int indexPageOf(std::size_t photo)
+{
+    return static_cast<int>(photo / kModernTilesPerPage);
+}
+
+std::string srcsetOf(const std::string& prefix, const std::vector<ModernCopy>& copies, const std::string& name)
+{
+    std::string srcset;
+    for (const ModernCopy& copy : copies) {
+        if (!srcset.empty())
+            srcset += ", ";
+        srcset += prefix + modernImageLink(copy.step) + name + " " + std::to_string(copy.width) + "w";
+    }
+    return srcset;
+}
+
+// The width the photo is drawn at: the whole width, or the height under the bar times
+// its aspect, whichever is less (as album.css draws it).
+std::string sizesOf(const ModernCopy& largest)
+{
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(largest.width) / largest.height);
+    return "(max-aspect-ratio: " + std::to_string(largest.width) + "/" + std::to_string(largest.height)
+        + ") 100vw, calc((100vh - 3rem) * " + ratio + ")";
+}
+
+std::string lowerCaseAscii(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string cameraOf(const PhotoFacts& facts)
+{
+    if (facts.model.empty())
+        return facts.make;
+    const std::string firstWord = facts.make.substr(0, facts.make.find(' '));
+    if (firstWord.empty() || lowerCaseAscii(facts.model).rfind(lowerCaseAscii(firstWord), 0) == 0)
+        return facts.model;
+    return facts.make + " " + facts.model;
+}
+
+} // namespace
+
+ModernTemplates readModernTemplates(const std::string& programFolder)
+{
+    ModernTemplates templates;
+    templates.index = readTemplate(programFolder, "index.html");
+    templates.tile = readTemplate(programFolder, "tile.html");
+    templates.pageLink = readTemplate(programFolder, "page-link.html");
+    templates.photo = readTemplate(programFolder, "photo.html");
+    templates.style = readTemplate(programFolder, kModernStyleFile);
+    templates.script = readTemplate(programFolder, kModernScriptFile);
+    // A piece ends with its line break in the file; the pages put their own around it.
+    for (std::string* piece : {&templates.tile, &templates.pageLink}) {
+        while (!piece->empty() && (piece->back() == '\n' || piece->back() == '\r'))
+            piece->pop_back();
+    }
+    return templates;
+}
+
+std::string fillTemplate(std::string_view skeleton, const TemplateValues& values)
+{
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < skeleton.size()) {
+        const std::size_t open = skeleton.find("{{", pos);
+        if (open == std::string_view::npos) {
+            out.append(skeleton.substr(pos));
+            break;
+        }
+        out.append(skeleton.substr(pos, open - pos));
+        const std::size_t close = skeleton.find("}}", open + 2);
+        if (close == std::string_view::npos) {
+            out.append(skeleton.substr(open));
+            break;
+        }
+        const std::string_view tag = skeleton.substr(open + 2, close - open - 2);
+        pos = close + 2;
+        if (!tag.empty() && (tag[0] == '#' || tag[0] == '^')) {
+            const std::string_view key = tag.substr(1);
+            const std::size_t end = sectionEnd(skeleton, pos, key);
+            if (end == std::string_view::npos)
+                continue; // an unclosed section shows its content
+            const bool wanted = valueOf(values, key).empty() == (tag[0] == '^');
+            if (wanted)
+                out += fillTemplate(skeleton.substr(pos, end - pos), values);
+            pos = end + key.size() + 5;
+        } else if (!tag.empty() && tag[0] == '/') {
+            // The end of a section already taken whole.
+        } else {
+            out += valueOf(values, tag);
+        }
+    }
+    return out;
+}
+
+std::string modernIndexName(int page)
+{
+    return page == 0 ? std::string("index.html") : "index" + std::to_string(page + 1) + ".html";
+}
+
+double contrastRatio(std::string_view first, std::string_view second)
+{
+    const double a = luminance(first) + 0.05;
+    const double b = luminance(second) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+std::string readableTextColour(std::string_view background)
+{
+    return contrastRatio(background, "#000") >= contrastRatio(background, "#fff") ? "#000" : "#fff";
+}
+
+std::string shownName(const ModernPhoto& photo)
+{
+    if (!photo.facts.caption.empty())
+        return photo.facts.caption;
+    const std::size_t dot = photo.listed.rfind('.');
+    return dot == std::string::npos || dot == 0 ? photo.listed : photo.listed.substr(0, dot);
+}
+
+std::string modernIndexText(const ModernTemplates& templates, const AlbumSettings& settings,
+                            const std::vector<ModernPhoto>& photos, int page)
+{
+    TemplateValues values = commonValues(settings);
+    const int pageCount = std::max(1, static_cast<int>((photos.size() + kModernTilesPerPage - 1) / kModernTilesPerPage));
+    values["count"] = photoCount(photos.size());
+    values["description"] = "Album photo « " + values["plaintitle"] + " » : " + photoCount(photos.size()) + ".";
+    if (pageCount > 1) {
+        values["pagenumber"] = std::to_string(page + 1);
+        values["pagecount"] = std::to_string(pageCount);
+        if (page > 0)
+            values["prevpage"] = modernIndexName(page - 1);
+        if (page + 1 < pageCount)
+            values["nextpage"] = modernIndexName(page + 1);
+        std::string links;
+        for (int other = 0; other < pageCount; ++other) {
+            TemplateValues link{{"page", modernIndexName(other)}, {"number", std::to_string(other + 1)}};
+            if (other == page)
+                link["current"] = "1";
+            links += fillTemplate(templates.pageLink, link) + "\n";
+        }
+        values["pagelinks"] = links;
+    }
+    if (settings.linkToIndex)
+        values["backlink"] = "1";
+    if (settings.soundChoice == SoundChoice::mp3)
+        values["sound"] = "son.mp3";
+    else if (settings.soundChoice == SoundChoice::wav)
+        values["sound"] = "son.wav";
+
+    std::string tiles;
+    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
+    const std::size_t end = std::min(photos.size(), first + kModernTilesPerPage);
+    for (std::size_t i = first; i < end; ++i) {
+        const ModernPhoto& photo = photos[i];
+        const std::string name = linkName(photo.adjusted);
+        const ModernCopy& small = photo.thumbnails.front();
+        TemplateValues tile{
+            {"anchor", tileAnchor(i)},
+            {"page", std::string(kModernPhotoFolder) + "/" + linkName(photo.page)},
+            {"src", modernImageLink(small.step) + name},
+            {"srcset", srcsetOf("", photo.thumbnails, name)},
+            {"width", std::to_string(small.width)},
+            {"height", std::to_string(small.height)},
+            {"name", nameForText(shownName(photo))},
+        };
+        // The first row shows at once; the rest loads as it scrolls into view.
+        if (i - first >= 4)
+            tile["lazy"] = "1";
+        tiles += fillTemplate(templates.tile, tile) + "\n";
+    }
+    values["tiles"] = tiles;
+    return fillTemplate(templates.index, values);
+}
+
+std::string modernPhotoText(const ModernTemplates& templates, const AlbumSettings& settings,
+                            const std::vector<ModernPhoto>& photos, std::size_t index)
+{
+    const ModernPhoto& photo = photos[index];
+    TemplateValues values = commonValues(settings);
+    const std::string name = linkName(photo.adjusted);
+    const std::string shown = nameForText(shownName(photo));
+    const ModernCopy& largest = photo.copies.back();
+    const ModernCopy* fallback = &photo.copies.front();
+    for (const ModernCopy& copy : photo.copies) {
+        if (copy.step <= 1280)
+            fallback = &copy;
+    }
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(largest.width) / largest.height);
+    values["name"] = shown;
+    values["src"] = "../" + modernImageLink(fallback->step) + name;
+    values["srcset"] = srcsetOf("../", photo.copies, name);
+    values["sizes"] = sizesOf(largest);
+    values["width"] = std::to_string(largest.width);
+    values["height"] = std::to_string(largest.height);
+    values["ratio"] = ratio;
+    values["largest"] = "../" + modernImageLink(largest.step) + name;
+    values["largestsize"] = std::to_string(largest.width) + " × " + std::to_string(largest.height);
+    values["number"] = std::to_string(index + 1);
+    values["total"] = std::to_string(photos.size());
+    values["indexpage"] = "../" + modernIndexName(indexPageOf(index)) + "#" + tileAnchor(index);
+    std::string description = shown + ", photo " + values["number"] + " sur " + values["total"] + " de l'album « "
+        + values["plaintitle"] + " »";
+    if (photo.facts.taken) {
+        values["taken"] = frenchDate(*photo.facts.taken);
+        description += ", " + values["taken"];
+    }
+    values["description"] = description + ".";
+    values["camera"] = nameForText(cameraOf(photo.facts));
+    if (index > 0)
+        values["prevpage"] = linkName(photos[index - 1].page);
+    if (index + 1 < photos.size()) {
+        const ModernPhoto& next = photos[index + 1];
+        values["nextpage"] = linkName(next.page);
+        values["nextsrcset"] = srcsetOf("../", next.copies, linkName(next.adjusted));
+        values["nextsizes"] = sizesOf(next.copies.back());
+    }
+    if (settings.linkHighRes)
+        values["highres"] = withoutOuterBlanks(settings.highResUrl) + name;
+    if (settings.linkOriginal)
+        values["original"] = withoutOuterBlanks(settings.originalUrl) + name;
+    return fillTemplate(templates.photo, values);
+}
+
+} // namespace generator

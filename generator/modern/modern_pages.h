@@ -1,0 +1,66 @@
+#pragma once
+
+#include "album_settings.h"
+#include "modern_copies.h"
+#include "photo_facts.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace generator {
+
+// The modern album's skeletons, read from the program's "modern" folder: the pages, the
+// pieces repeated in them, and the stylesheet and script copied into the album.
+struct ModernTemplates {
+    std::string index;
+    std::string tile;
+    std::string pageLink;
+    std::string photo;
+    std::string style;
+    std::string script;
+};
+
+inline constexpr const char* kModernDataFolder = "modern/";
+inline constexpr const char* kModernStyleFile = "album.css";
+inline constexpr const char* kModernScriptFile = "album.js";
+// Thumbnails per index page: a phone scrolls through them smoothly, whatever the album's size.
+inline constexpr int kModernTilesPerPage = 60;
+
+// GenerationError naming the file that cannot be read.
+ModernTemplates readModernTemplates(const std::string& programFolder);
+
+// A skeleton filled in: {{key}} becomes the value (written as given: the caller escapes
+// it); {{#key}}...{{/key}} is kept only when the value is not empty, {{^key}}...{{/key}}
+// only when it is. An unknown key counts as empty.
+using TemplateValues = std::map<std::string, std::string, std::less<>>;
+std::string fillTemplate(std::string_view skeleton, const TemplateValues& values);
+
+// A photo of the modern album, as its pages show it.
+struct ModernPhoto {
+    std::string listed;   // as the folder lists it
+    std::string adjusted; // the name of its copies
+    std::string page;     // its page in "photo"
+    PhotoFacts facts;
+    std::vector<ModernCopy> copies;
+    std::vector<ModernCopy> thumbnails;
+};
+
+// index.html, index2.html...
+std::string modernIndexName(int page);
+
+// Black or white, whichever contrasts more with the colour ("RRGGBB"): "#000" or "#fff".
+std::string readableTextColour(std::string_view background);
+// The contrast ratio of two colours, 1 to 21.
+double contrastRatio(std::string_view first, std::string_view second);
+
+// The name a photo's page shows: its caption, or else its listed name without extension.
+std::string shownName(const ModernPhoto& photo);
+
+std::string modernIndexText(const ModernTemplates& templates, const AlbumSettings& settings,
+                            const std::vector<ModernPhoto>& photos, int page);
+std::string modernPhotoText(const ModernTemplates& templates, const AlbumSettings& settings,
+                            const std::vector<ModernPhoto>& photos, std::size_t photo);
+
+} // namespace generator

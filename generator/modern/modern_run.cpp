@@ -1,0 +1,201 @@
+#include "modern_run.h"
+
+#include "album_folders.h"
+#include "album_layout.h"
+#include "generation_error.h"
+#include "job_counters.h"
+#include "modern_copies.h"
+#include "modern_pages.h"
+#include "pacing.h"
+#include "photo_facts.h"
+#include "photo_names.h"
+#include "program_names.h"
+#include "resizer_launch.h"
+#include "run_context.h"
+#include "title_frame.h"
+#include "web_folder_lock.h"
+
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+
+namespace generator {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The album's own folders, parents first.
+std::vector<std::string> modernFolders()
+{
+    std::vector<std::string> folders{kModernPhotoFolder, kModernImageFolder};
+    for (const int step : kThumbnailSteps)
+        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
+    for (const int step : kPhotoSteps)
+        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
+    return folders;
+}
+
+// Everything refused before the first write, so a refused run leaves the web folder as it
+// was: a link or anything but a folder in place of one of the album's folders (pages and
+// pictures would go wherever it points), or photos read from one of them (their copies
+// would replace them).
+void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders)
+{
+    const fs::path photos = settings.photoFolder.empty() ? fs::path(".") : fs::path(settings.photoFolder);
+    for (const std::string& name : modernFolders()) {
+        folders.refuseWhatIsNoFolder(name);
+        std::error_code error;
+        if (fs::equivalent(photos, fs::path(settings.webFolder + name), error))
+            throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « "
+                                  + name + " » de l'album : ses photos seraient remplacées");
+    }
+}
+
+// What each photo says of itself, in list order.
+std::vector<PhotoFacts> readAllFacts(const AlbumSettings& settings, RunHost& host)
+{
+    host.setStatus("lecture des photos ");
+    std::vector<PhotoFacts> facts;
+    facts.reserve(settings.photoFiles.size());
+    for (const std::string& listed : settings.photoFiles) {
+        stopIfRequested(host);
+        facts.push_back(readPhotoFacts(settings.photoFolder + listed));
+        host.yield();
+    }
+    return facts;
+}
+
+template <typename T>
+void permute(std::vector<T>& items, const std::vector<std::size_t>& order)
+{
+    std::vector<T> ordered;
+    ordered.reserve(items.size());
+    for (const std::size_t from : order)
+        ordered.push_back(std::move(items[from]));
+    items = std::move(ordered);
+}
+
+// The photo's one job: thumbnails first (the index needs them first), then the copies.
+LaunchRequest photoJob(const AlbumSettings& settings, const ModernPhoto& photo)
+{
+    LaunchRequest request;
+    request.program = settings.programFolder + common::kResizerProgram;
+    const std::string input = settings.photoFolder + photo.listed;
+    for (const auto* list : {&photo.thumbnails, &photo.copies}) {
+        for (const ModernCopy& copy : *list) {
+            const std::string output = modernImageFolder(settings.webFolder, copy.step) + photo.adjusted;
+            if (request.arguments.empty())
+                request.arguments = {std::to_string(copy.size), input, output};
+            else
+                request.arguments.insert(request.arguments.end(), {std::to_string(copy.size), output});
+        }
+    }
+    request.commandLine = resizerCommandLine(request.program, request.arguments);
+    return request;
+}
+
+void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
+              const std::function<void(int)>& picturesPlanned)
+{
+    host.setBusy(true);
+    // Photos whose names would clash are refused before the user types a title for nothing.
+    settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
+    settings.albumTitle = host.askTitle();
+    stopIfRequested(host);
+    if (settings.photoFiles.empty())
+        throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");
+    JobCounters counters = startJobCounters(settings.photoFiles.size(), 1);
+    const ModernTemplates templates = readModernTemplates(settings.programFolder);
+
+    std::vector<PhotoFacts> facts = readAllFacts(settings, host);
+    if (settings.effectiveOrder() == PhotoOrder::date) {
+        const std::vector<std::size_t> order = dateOrder(facts);
+        permute(settings.photoFiles, order);
+        permute(settings.photoPages, order);
+        permute(facts, order);
+    }
+    std::vector<ModernPhoto> photos(settings.photoFiles.size());
+    int pictures = 0;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        ModernPhoto& photo = photos[i];
+        photo.listed = settings.photoFiles[i];
+        photo.adjusted = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
+        photo.page = settings.photoPages[i];
+        photo.facts = std::move(facts[i]);
+        photo.copies = photoCopies(photo.facts.width, photo.facts.height);
+        photo.thumbnails = thumbnailCopies(photo.facts.width, photo.facts.height);
+        pictures += static_cast<int>(photo.copies.size() + photo.thumbnails.size());
+    }
+    if (picturesPlanned)
+        picturesPlanned(pictures);
+
+    AlbumFolders ownFolders(settings.webFolder);
+    AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
+    refuseUnsafeFolders(settings, folders);
+    // The one place before the first write.
+    if (tools.webFolderLock)
+        tools.webFolderLock->acquire(settings.webFolder, host);
+    for (const std::string& name : modernFolders())
+        folders.folder(name);
+
+    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
+    if (settings.backgroundMode == BackgroundMode::image)
+        copyBackgroundPicture(run);
+    writeAlbumPage(run, settings.webFolder + kModernStyleFile, templates.style);
+    writeAlbumPage(run, settings.webFolder + kModernScriptFile, templates.script);
+
+    host.setStatus("création des pages miniatures ");
+    const int indexPages = static_cast<int>((photos.size() + kModernTilesPerPage - 1) / kModernTilesPerPage);
+    for (int page = 0; page < indexPages; ++page) {
+        writeAlbumPage(run, settings.webFolder + modernIndexName(page), modernIndexText(templates, settings, photos, page));
+        host.yield();
+    }
+
+    host.setStatus("création des pages photos ");
+    const std::string pageFolder = settings.webFolder + kModernPhotoFolder + "/";
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const ModernPhoto& photo = photos[i];
+        writeAlbumPage(run, pageFolder + photo.page, modernPhotoText(templates, settings, photos, i));
+        run.host.setStatus("création  page photo " + photo.adjusted);
+        stopIfRequested(host);
+        const LaunchRequest job = photoJob(settings, photo);
+        tools.launcher.launch(job);
+        countLaunchedJob(counters, host);
+        tools.pacing.pauseAfterLaunch(host, pauseUnits(LaunchPlace::photoPages,
+                                                       sourceFileSize(settings.photoFolder + photo.listed)));
+        host.yield();
+    }
+
+    host.setBusy(false);
+    host.setStatus(kRunEndStatus);
+}
+
+} // namespace
+
+void putInDateOrder(AlbumSettings& settings, RunHost& host)
+{
+    std::vector<PhotoFacts> facts = readAllFacts(settings, host);
+    permute(settings.photoFiles, dateOrder(facts));
+}
+
+void ModernRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
+               const std::function<void(int)>& picturesPlanned)
+{
+    try {
+        runSteps(settings, host, tools, picturesPlanned);
+    } catch (const RunStopped&) {
+        host.setBusy(false);
+        host.setStatus(kRunStoppedStatus);
+    } catch (const GenerationError& error) {
+        host.setBusy(false);
+        host.setStatus(error.what());
+        throw;
+    } catch (const std::exception& error) {
+        host.setBusy(false);
+        host.setStatus(std::string("erreur inattendue : ") + error.what());
+        throw;
+    }
+}
+
+} // namespace generator

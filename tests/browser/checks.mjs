@@ -1,0 +1,320 @@
+// Opens the modern album in Chromium as people would, from disk and from a loopback host,
+// and has Lighthouse measure its index and a photo page. Prints one line per check and a
+// closing "N passed, N failed" line; exits 1 when a check failed.
+// Usage: node checks.mjs WORK [pages|colour|all] (WORK holds photos/ and album/)
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import puppeteer from "puppeteer-core";
+import lighthouse from "lighthouse";
+
+const work = path.resolve(process.argv[2]);
+const mode = process.argv[3] || "all";
+const pagesToo = mode !== "colour";
+const colourToo = mode !== "pages";
+const album = path.join(work, "album");
+const chromium = process.env.CHROME_PATH || "/usr/bin/chromium";
+let passed = 0;
+let failed = 0;
+
+function check(ok, what, detail = "") {
+  if (ok) {
+    passed++;
+    console.log(`ok   ${what}`);
+  } else {
+    failed++;
+    console.log(`FAIL ${what}${detail ? ": " + detail : ""}`);
+  }
+}
+
+// A static host on loopback for the work folder.
+const types = { ".html": "text/html", ".css": "text/css", ".js": "text/javascript", ".jpg": "image/jpeg",
+  ".jpeg": "image/jpeg", ".gif": "image/gif" };
+const server = http.createServer((request, response) => {
+  let file;
+  try {
+    file = path.join(work, decodeURIComponent(new URL(request.url, "http://x").pathname));
+  } catch {
+    response.writeHead(400).end();
+    return;
+  }
+  if (!file.startsWith(work) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    response.writeHead(404).end();
+    return;
+  }
+  const type = types[path.extname(file).toLowerCase()] || "application/octet-stream";
+  response.writeHead(200, { "Content-Type": type, "Cache-Control": "max-age=3600" });
+  fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const fromHost = (file) => `${origin}/album/${file.split("/").map(encodeURIComponent).join("/")}`;
+const fromDisk = (file) => pathToFileURL(path.join(album, file)).href;
+
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--allow-file-access-from-files", "--force-color-profile=srgb"],
+});
+
+// Every page reachable from the index, with everything it names: links, images (each
+// srcset candidate), stylesheets, scripts.
+async function crawl(start, exists) {
+  const page = await browser.newPage();
+  const seen = new Set();
+  const queue = [start];
+  const broken = [];
+  const pages = [];
+  while (queue.length) {
+    const url = queue.shift();
+    const bare = url.split("#")[0];
+    if (seen.has(bare)) continue;
+    seen.add(bare);
+    const response = await page.goto(bare, { waitUntil: "load" });
+    if (response && !response.ok() && response.status() !== 0) {
+      broken.push(`${bare} (${response.status()})`);
+      continue;
+    }
+    pages.push(bare);
+    const names = await page.evaluate(() => {
+      const out = [];
+      for (const a of document.querySelectorAll("a[href]")) out.push(["page", a.href]);
+      for (const l of document.querySelectorAll("link[href]")) out.push(["file", l.href]);
+      for (const s of document.querySelectorAll("script[src]")) out.push(["file", s.src]);
+      for (const img of document.querySelectorAll("img")) {
+        out.push(["file", img.src]);
+        for (const candidate of img.srcset.split(",")) {
+          const url = candidate.trim().split(/\s+/)[0];
+          if (url) out.push(["file", new URL(url, document.baseURI).href]);
+        }
+      }
+      const next = document.body.dataset.nextSrcset;
+      if (next) {
+        for (const candidate of next.split(",")) out.push(["file", new URL(candidate.trim().split(/\s+/)[0], document.baseURI).href]);
+      }
+      return out;
+    });
+    for (const [kind, target] of names) {
+      if (!target.startsWith(start.slice(0, start.lastIndexOf("/") + 1))) {
+        broken.push(`${bare} -> ${target} (outside the album)`);
+        continue;
+      }
+      if (!(await exists(target))) broken.push(`${bare} -> ${target}`);
+      else if (kind === "page" && target.split("#")[0].endsWith(".html")) queue.push(target);
+    }
+  }
+  await page.close();
+  return { pages, broken };
+}
+
+const existsOnDisk = async (url) => fs.existsSync(decodeURIComponent(new URL(url).pathname));
+const existsOnHost = async (url) => (await fetch(url.split("#")[0])).status === 200;
+
+const disk = await crawl(fromDisk("index.html"), existsOnDisk);
+const photoPages = disk.pages.filter((url) => url.includes("/photo/")).map((url) => decodeURIComponent(url.slice(url.indexOf("/album/") + 7)));
+if (pagesToo) {
+  const photoCount = fs.readdirSync(path.join(work, "photos")).length;
+  check(disk.broken.length === 0, "from disk, every link and image answers", disk.broken.slice(0, 5).join("; "));
+  check(disk.pages.length === photoCount + 1, `from disk, the index reaches every photo page (${disk.pages.length - 1} of ${photoCount})`);
+  const host = await crawl(fromHost("index.html"), existsOnHost);
+  check(host.broken.length === 0, "from the host, every link and image answers", host.broken.slice(0, 5).join("; "));
+
+  // What a page shows a person: sideways scrolling, zoom, the smallest text, the photo drawn.
+  async function look(page) {
+    return page.evaluate(async () => {
+      const image = document.querySelector(".stage img");
+      if (image && !image.complete) await new Promise((resolve) => image.addEventListener("load", resolve, { once: true }));
+      let smallest = Infinity;
+      let smallestText = "";
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      while (walker.nextNode()) {
+        const node = walker.currentNode;
+        if (!node.textContent.trim()) continue;
+        const element = node.parentElement;
+        const style = getComputedStyle(element);
+        if (style.display === "none" || style.visibility === "hidden" || element.closest("audio")) continue;
+        const size = parseFloat(style.fontSize);
+        if (size < smallest) {
+          smallest = size;
+          smallestText = node.textContent.trim().slice(0, 30);
+        }
+      }
+      const rect = image ? image.getBoundingClientRect() : null;
+      const candidates = image ? image.srcset.split(",").map((c) => parseInt(c.trim().split(/\s+/)[1], 10)) : [];
+      return {
+        scrollWidth: document.documentElement.scrollWidth,
+        innerWidth: window.innerWidth,
+        scale: window.visualViewport.scale,
+        smallest,
+        smallestText,
+        drawn: rect ? { width: rect.width, height: rect.height } : null,
+        // The pixels of the copy the browser chose (naturalWidth is in CSS pixels once a
+        // srcset's density applies).
+        natural: image ? (() => {
+          for (const candidate of image.srcset.split(",")) {
+            const [url, w] = candidate.trim().split(/\s+/);
+            if (new URL(url, document.baseURI).href === image.currentSrc) {
+              const width = parseInt(w, 10);
+              return { width, height: Math.round(width * image.height / image.width) };
+            }
+          }
+          return { width: image.naturalWidth, height: image.naturalHeight };
+        })() : null,
+        largest: image ? { width: Math.max(...candidates), height: Math.round(Math.max(...candidates) * image.height / image.width) } : null,
+      };
+    });
+  }
+
+  {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+      userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0 Mobile Safari/537.36" });
+    for (const file of ["index.html", ...photoPages]) {
+      await page.goto(fromDisk(file), { waitUntil: "load" });
+      const seen = await look(page);
+      const name = file;
+      check(seen.scrollWidth <= seen.innerWidth && seen.innerWidth === 390 && seen.scale === 1,
+        `phone, ${name}: no sideways scroll, not zoomed out`, JSON.stringify(seen));
+      check(seen.smallest >= 12, `phone, ${name}: no text under 12 px`, `${seen.smallest} px: ${seen.smallestText}`);
+      if (seen.drawn && seen.largest.width > seen.largest.height) {
+        check(seen.drawn.width >= 389, `phone, ${name}: the landscape photo fills the width`, JSON.stringify(seen.drawn));
+      }
+    }
+    // A swipe to the left goes to the next photo.
+    await page.goto(fromDisk(photoPages[0]), { waitUntil: "load" });
+    const next = await page.$eval('a[rel="next"]', (a) => a.href);
+    await Promise.all([
+      page.waitForNavigation({ timeout: 5000 }).catch(() => null),
+      (async () => {
+        await page.touchscreen.touchStart(300, 400);
+        await page.touchscreen.touchMove(200, 405);
+        await page.touchscreen.touchMove(80, 410);
+        await page.touchscreen.touchEnd();
+      })(),
+    ]);
+    check(page.url() === next, "phone: a swipe to the left shows the next photo", page.url());
+    await page.close();
+  }
+
+  {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1920, height: 1080, deviceScaleFactor: 2 });
+    for (const file of photoPages) {
+      await page.goto(fromHost(file), { waitUntil: "load" });
+      const seen = await look(page);
+      const name = file;
+      const drawn = seen.drawn;
+      check(drawn.width >= 0.8 * 1920 || drawn.height >= 0.8 * 1080, `1920x1080 x2, ${name}: the photo fills the screen`,
+        `${Math.round(drawn.width)}x${Math.round(drawn.height)}`);
+      const wanted = 0.9 * Math.min(2 * Math.max(drawn.width, drawn.height), Math.max(seen.largest.width, seen.largest.height), 2560);
+      const got = Math.max(seen.natural.width, seen.natural.height);
+      check(got >= wanted, `1920x1080 x2, ${name}: the copy drawn is sharp enough`, `${got} px, wanted ${Math.round(wanted)}`);
+    }
+    // The next photo is fetched ahead, at one of its copies' sizes.
+    await page.goto(fromHost(photoPages[0]), { waitUntil: "networkidle0" });
+    const ahead = await page.evaluate(() => {
+      const next = document.body.dataset.nextSrcset.split(",").map((c) => new URL(c.trim().split(/\s+/)[0], document.baseURI).href);
+      return performance.getEntriesByType("resource").map((e) => e.name).filter((name) => next.includes(name));
+    });
+    check(ahead.length === 1, "a photo page fetches one copy of the next photo ahead", ahead.join(", "));
+    // The turned photo is upright.
+    const turned = photoPages.find((file) => file.includes("TOURN"));
+    await page.goto(fromHost(turned), { waitUntil: "load" });
+    const turnedSeen = await look(page);
+    check(turnedSeen.natural.height > turnedSeen.natural.width, "the photo turned by its Exif orientation stands upright",
+      JSON.stringify(turnedSeen.natural));
+
+    // Keys: -> and <- move between photos, Esc returns to the index at the photo.
+    for (const start of [fromDisk(photoPages[1]), fromHost(photoPages[1])]) {
+      await page.goto(start, { waitUntil: "load" });
+      const prev = await page.$eval('a[rel="prev"]', (a) => a.href);
+      const nextPage = await page.$eval('a[rel="next"]', (a) => a.href);
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowRight")]);
+      check(page.url() === nextPage, `→ goes to the next photo (${start.slice(0, 5)})`, page.url());
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowLeft")]);
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("ArrowLeft")]);
+      check(page.url() === prev, `← goes to the previous photo (${start.slice(0, 5)})`, page.url());
+      await Promise.all([page.waitForNavigation(), page.keyboard.press("Escape")]);
+      check(/\/index\.html#p1$/.test(page.url()), `Esc returns to the index (${start.slice(0, 5)})`, page.url());
+    }
+    await page.close();
+  }
+
+}
+
+// The wide-gamut photo: its copy carries the profile, and once colour-managed it looks
+// like the original resized alike.
+if (colourToo) {
+  const wide = photoPages.find((file) => file.includes("LARGE"));
+  const copyFile = path.join(album, "img", "640", "LARGE GAMME.JPG");
+  const bytes = fs.readFileSync(copyFile);
+  const hasProfile = bytes.includes(Buffer.from("ICC_PROFILE\0"));
+  check(hasProfile, "the wide-gamut photo's copy carries its colour profile");
+  const page = await browser.newPage();
+  await page.goto(fromHost(wide), { waitUntil: "load" });
+  const error = await page.evaluate(async (originalUrl, copyUrl) => {
+    const load = (url) => new Promise((resolve, reject) => {
+      const image = new Image();
+      image.onload = () => resolve(image);
+      image.onerror = reject;
+      image.src = url;
+    });
+    const [original, copy] = await Promise.all([load(originalUrl), load(copyUrl)]);
+    const pixels = (image) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = copy.naturalWidth;
+      canvas.height = copy.naturalHeight;
+      const context = canvas.getContext("2d", { colorSpace: "srgb" });
+      context.imageSmoothingQuality = "high";
+      context.drawImage(image, 0, 0, canvas.width, canvas.height);
+      return context.getImageData(0, 0, canvas.width, canvas.height).data;
+    };
+    const a = pixels(original);
+    const b = pixels(copy);
+    let sum = 0;
+    let count = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      for (let c = 0; c < 3; c++) sum += Math.abs(a[i + c] - b[i + c]);
+      count += 3;
+    }
+    return sum / count;
+  }, `${origin}/photos/large%20gamme.jpg`, fromHost("img/640/LARGE GAMME.JPG"));
+  check(error < 2, `the wide-gamut copy shows the original's colours (mean error ${error.toFixed(2)} levels)`);
+  await page.close();
+}
+
+// Lighthouse, mobile defaults, on the index and a photo page served from loopback.
+if (pagesToo) {
+  const port = new URL(browser.wsEndpoint()).port;
+  // Timings on a shared machine vary from run to run: a page gets up to three runs, and
+  // each category its best score.
+  for (const file of ["index.html", photoPages[0]]) {
+    const best = {};
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const result = await lighthouse(fromHost(file), {
+        port,
+        output: "json",
+        logLevel: "error",
+        onlyCategories: ["performance", "accessibility", "best-practices", "seo"],
+      });
+      const lhr = result.lhr;
+      for (const [key, category] of Object.entries(lhr.categories)) {
+        const misses = category.auditRefs
+          .filter((ref) => ref.weight > 0 && lhr.audits[ref.id].score !== null && lhr.audits[ref.id].score < 1)
+          .map((ref) => `${ref.id} ${lhr.audits[ref.id].score}`);
+        if (!best[key] || category.score > best[key].score) best[key] = { score: category.score, misses };
+      }
+      if (Object.values(best).every((b) => b.score >= 0.95)) break;
+    }
+    for (const [key, { score, misses }] of Object.entries(best)) {
+      check(score >= 0.95, `Lighthouse ${key} of ${file}: ${score}`, misses.join(", "));
+      if (score >= 0.95 && misses.length) console.log(`     (short of 1: ${misses.join(", ")})`);
+    }
+  }
+}
+
+await browser.close();
+server.close();
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The modern album in a real browser: makes an album of awkward photos with the built
+# varnook, then opens it in Debian's Chromium (headless) through puppeteer-core, from disk
+# and from a loopback host, and has Lighthouse measure two of its pages.
+# Usage: run.sh VARNOOK MAKE_PHOTOS [pages|colour|all [FOLDER]]
+# (pages: everything but the colour check; FOLDER: keep the album there.)
+set -euo pipefail
+varnook=$1
+make_photos=$2
+mode=${3:-all}
+keep=${4:-}
+here=$(cd "$(dirname "$0")" && pwd)
+export CHROME_PATH=${CHROME_PATH:-/usr/bin/chromium}
+if [ ! -x "$CHROME_PATH" ]; then
+  echo "Chromium is missing ($CHROME_PATH): scripts/install-deps installs it" >&2
+  exit 1
+fi
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "node and npm are missing (the nodejs package brings them)" >&2
+  exit 1
+fi
+# The npm packages at the versions the lock pins, installed once.
+if [ ! -d "$here/node_modules/lighthouse" ] || [ ! -d "$here/node_modules/puppeteer-core" ] \
+   || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+work=$(mktemp -d)
+if [ -n "$keep" ]; then
+  work=$keep
+  rm -rf "$work"
+  mkdir -p "$work"
+else
+  trap 'rm -rf "$work"' EXIT
+fi
+mkdir -p "$work/photos"
+"$make_photos" "$work/photos"
+"$varnook" --photos "$work/photos" --web "$work/album" --format modern --title "Vacances d'été" \
+  --background colour --colour 1E2A38 >"$work/varnook.log"
+node "$here/checks.mjs" "$work" "$mode"
