@@ -780,9 +780,10 @@ void MainWindow::showGauge(int done, int total)
 void MainWindow::setBusy(bool busy)
 {
     // Everything the run read at its start is held until it ends: the folders, the format
-    // group, the name case. The links, the sound and the background may change mid-run.
+    // group, the order, the name case. The links, the sound and the background may change
+    // mid-run.
     for (const char* name :
-         {"Command1", "Command5", "Dir1", "Dir2", "Drive1", "Drive2", "Frame1", "Text5", "Check3", "Check4"})
+         {"Command1", "Command5", "Dir1", "Dir2", "Drive1", "Drive2", "Frame1", "Text5", "Check3", "Check4", "Check8"})
         control<QWidget>(name)->setEnabled(!busy);
     if (!busy)
         control<QPushButton>("Command5")->setEnabled(control<PhotoFileList>("File1")->count() > 0);

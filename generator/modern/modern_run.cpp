@@ -16,6 +16,7 @@
 #include "web_folder_lock.h"
 
 #include <filesystem>
+#include <optional>
 #include <numeric>
 #include <system_error>
 
@@ -101,7 +102,10 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     host.setBusy(true);
     // Photos whose names would clash are refused before the user types a title for nothing.
     settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
-    settings.albumTitle = host.askTitle();
+    std::optional<std::string> title = host.askTitle();
+    if (!title)
+        throw RunCancelled{};
+    settings.albumTitle = std::move(*title);
     stopIfRequested(host);
     if (settings.photoFiles.empty())
         throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");
@@ -184,6 +188,10 @@ void ModernRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
 {
     try {
         runSteps(settings, host, tools, picturesPlanned);
+    } catch (const RunCancelled&) {
+        host.setBusy(false);
+        host.setStatus(kRunCancelledStatus);
+        throw;
     } catch (const RunStopped&) {
         host.setBusy(false);
         host.setStatus(kRunStoppedStatus);

@@ -319,7 +319,7 @@ void WindowRunTest::controlsHeldDuringARun()
     auto* dir2 = control<gui::FolderList>(window.get(), QStringLiteral("Dir2"));
     QWidget* command5 = control(window.get(), QStringLiteral("Command5"));
     const char* const held[] = {"Command5", "Command1", "Dir1", "Dir2", "Drive1", "Drive2", "Option1(0)",
-                                "Option1(1)", "Option1(2)", "Check7", "Text5", "Check3", "Check4"};
+                                "Option1(1)", "Option1(2)", "Option1(3)", "Check7", "Check8", "Text5", "Check3", "Check4"};
     const char* const live[] = {"Check1", "Check2", "Check5", "Check6", "Option2(0)", "Option3(0)", "Command4"};
     QStringList wrong;
     launcher.onLaunch = [&](const generator::LaunchRequest&) {
