@@ -502,6 +502,9 @@ void termDestination(j_compress_ptr cinfo)
     writeAll(cinfo, dest->buffer, sizeof dest->buffer - dest->pub.free_in_buffer);
 }
 
+} // namespace
+
+namespace detail {
 struct EncodeJob {
     const RgbImage* image;
     bool progressive;
@@ -513,16 +516,17 @@ struct EncodeJob {
     ErrorManager err;
     DescriptorDestination destination;
 };
+} // namespace detail
 
-bool runEncode(EncodeJob& job)
+namespace {
+
+using detail::EncodeJob;
+
+// Sets the compressor up and writes everything before the first row: the headers, then
+// the profile's segments right after the JFIF one. Inside the caller's guarded frame.
+void startEncode(EncodeJob& job, std::int32_t width, std::int32_t height)
 {
     jpeg_compress_struct& cinfo = job.cinfo;
-    installErrorManager(job.err);
-    cinfo.err = &job.err.pub;
-    if (setjmp(job.err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        return false;
-    }
     jpeg_create_compress(&cinfo);
     if (job.fd >= 0) {
         job.destination.fd = job.fd;
@@ -534,8 +538,8 @@ bool runEncode(EncodeJob& job)
     } else {
         jpeg_mem_dest(&cinfo, &job.buffer, &job.bufferSize);
     }
-    cinfo.image_width = static_cast<JDIMENSION>(job.image->width);
-    cinfo.image_height = static_cast<JDIMENSION>(job.image->height);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
@@ -546,6 +550,18 @@ bool runEncode(EncodeJob& job)
     jpeg_start_compress(&cinfo, TRUE);
     for (const auto& chunk : job.profile->chunks)
         jpeg_write_marker(&cinfo, JPEG_APP0 + 2, chunk.data(), static_cast<unsigned>(chunk.size()));
+}
+
+bool runEncode(EncodeJob& job)
+{
+    jpeg_compress_struct& cinfo = job.cinfo;
+    installErrorManager(job.err);
+    cinfo.err = &job.err.pub;
+    if (setjmp(job.err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    startEncode(job, job.image->width, job.image->height);
     while (cinfo.next_scanline < cinfo.image_height) {
         // libjpeg's row type is not const; it only reads the rows.
         JSAMPROW row = const_cast<std::uint8_t*>(job.image->row(static_cast<std::int32_t>(cinfo.next_scanline)));
@@ -683,6 +699,62 @@ void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourP
     job->fd = fd;
     if (!runEncode(*job))
         throw JpegError(encodeReason(*job));
+}
+
+// Each step runs under its own guard: a jump lands in the frame of the step that failed,
+// which is still on the stack.
+JpegRowEncoder::JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, const ColourProfile& profile)
+    : job_(std::make_unique<EncodeJob>())
+{
+    EncodeJob& job = *job_;
+    job.image = nullptr;
+    job.progressive = false;
+    job.profile = &profile;
+    job.fd = fd;
+    installErrorManager(job.err);
+    job.cinfo.err = &job.err.pub;
+    if (setjmp(job.err.jump)) {
+        jpeg_destroy_compress(&job.cinfo);
+        const std::string reason = encodeReason(job);
+        job_.reset();
+        throw JpegError(reason);
+    }
+    startEncode(job, width, height);
+    job.profile = nullptr; // written; the encoder no longer needs it
+}
+
+JpegRowEncoder::~JpegRowEncoder()
+{
+    if (job_)
+        jpeg_destroy_compress(&job_->cinfo);
+}
+
+void JpegRowEncoder::writeRow(const std::uint8_t* row)
+{
+    EncodeJob& job = *job_;
+    if (setjmp(job.err.jump))
+        fail();
+    // libjpeg's row type is not const; it only reads the rows.
+    JSAMPROW rows[1] = {const_cast<std::uint8_t*>(row)};
+    jpeg_write_scanlines(&job.cinfo, rows, 1);
+}
+
+void JpegRowEncoder::finish()
+{
+    EncodeJob& job = *job_;
+    if (setjmp(job.err.jump))
+        fail();
+    jpeg_finish_compress(&job.cinfo);
+    jpeg_destroy_compress(&job.cinfo);
+    job_.reset();
+}
+
+void JpegRowEncoder::fail()
+{
+    jpeg_destroy_compress(&job_->cinfo);
+    const std::string reason = encodeReason(*job_);
+    job_.reset();
+    throw JpegError(reason);
 }
 
 } // namespace resizer

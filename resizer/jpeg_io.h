@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -111,6 +112,32 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, co
 // The same, written straight to a file descriptor; throws JpegError (saying why, as for a
 // full disk) when a write fails.
 void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile = {});
+
+namespace detail {
+struct EncodeJob;
+}
+
+// A single-scan copy encoded as its rows come, straight to a file descriptor: the same
+// bytes encodeJpegTo writes for the whole image, without holding it. Every step throws
+// JpegError (saying why, as for a full disk) when it fails; the encoder is then spent.
+class JpegRowEncoder {
+public:
+    // Writes the headers and the profile's segments.
+    JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, const ColourProfile& profile);
+    ~JpegRowEncoder();
+    JpegRowEncoder(const JpegRowEncoder&) = delete;
+    JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;
+
+    // The next row, 3 bytes per pixel.
+    void writeRow(const std::uint8_t* row);
+    // After the last row: writes what is left of the file.
+    void finish();
+
+private:
+    [[noreturn]] void fail();
+
+    std::unique_ptr<detail::EncodeJob> job_;
+};
 
 // The Exif orientation held in the payload of an APP1 segment ("Exif\0\0" then TIFF data,
 // either byte order): IFD0 tag 0x0112. 1 when absent, unreadable or out of range.

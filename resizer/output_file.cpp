@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -16,19 +17,29 @@
 
 namespace resizer {
 
+// The temporary files being written (one per output a job streams at once), for the
+// signal handler: a list of their names, changed only while the stop signals are held
+// back, so the handler always walks a whole list. Each OutputFile owns its node.
+namespace detail {
+struct PendingNode {
+    const char* path;
+    PendingNode* previous;
+    PendingNode* next;
+};
+} // namespace detail
+
 namespace {
 
-// The one temporary file being written, for the signal handler: a path prepared before
-// the file exists, published only while signals are held back.
-char pendingPath[PATH_MAX + 1];
-volatile std::sig_atomic_t pending = 0;
+using detail::PendingNode;
+
+PendingNode* volatile pendingHead = nullptr;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void removePendingAndDie(int signal)
 {
-    if (pending)
-        ::unlink(pendingPath);
+    for (const PendingNode* node = pendingHead; node; node = node->next)
+        ::unlink(node->path);
     // Die by the signal itself, as the default action would, so the parent sees it.
     std::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -53,6 +64,28 @@ public:
 private:
     sigset_t previous_;
 };
+
+// Callers hold the signals back.
+void publish(PendingNode& node, const char* path)
+{
+    node.path = path;
+    node.previous = nullptr;
+    node.next = pendingHead;
+    if (node.next)
+        node.next->previous = &node;
+    pendingHead = &node;
+}
+
+void withdraw(PendingNode& node)
+{
+    if (node.previous)
+        node.previous->next = node.next;
+    else
+        pendingHead = node.next;
+    if (node.next)
+        node.next->previous = node.previous;
+    node.previous = node.next = nullptr;
+}
 
 [[noreturn]] void fail(int error)
 {
@@ -79,9 +112,10 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
     temp_ = common::temporaryTemplate(path);
     if (temp_.size() > PATH_MAX)
         fail(ENAMETOOLONG);
+    node_ = std::make_unique<PendingNode>();
     SignalsHeld held;
-    std::memcpy(pendingPath, temp_.c_str(), temp_.size() + 1);
-    fd_ = ::mkostemp(pendingPath, O_CLOEXEC);
+    // mkostemp fills in the name in place; the node then points at it until it is withdrawn.
+    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
         // Some file systems (/proc, /sys) refuse new names in a folder that is there.
@@ -92,14 +126,14 @@ OutputFile::OutputFile(const std::string& path) : path_(path)
             throw Failure("le dossier de la copie n'accepte pas de nouveaux fichiers");
         fail(error);
     }
-    temp_ = pendingPath;
-    pending = 1;
+    publish(*node_, temp_.c_str());
     // mkstemp creates 0600; give the file the mode a plain create would.
     if (::fchmod(fd_, common::replacementMode(path)) != 0) {
         const int error = errno;
         ::close(fd_);
         ::unlink(temp_.c_str());
-        pending = 0;
+        withdraw(*node_);
+        temp_.clear();
         fail(error);
     }
 }
@@ -111,7 +145,7 @@ OutputFile::~OutputFile()
     if (!temp_.empty()) {
         SignalsHeld held;
         ::unlink(temp_.c_str());
-        pending = 0;
+        withdraw(*node_);
     }
 }
 
@@ -127,8 +161,8 @@ void OutputFile::commit()
     // rename replaces a link standing at the target, never what it points to.
     if (::rename(temp_.c_str(), path_.c_str()) != 0)
         fail(errno);
+    withdraw(*node_);
     temp_.clear();
-    pending = 0;
 }
 
 void removeOutputOnSignals()

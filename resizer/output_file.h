@@ -1,8 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace resizer {
+
+namespace detail {
+struct PendingNode;
+}
 
 // A result being written: a hidden temporary file in the target's folder, renamed over
 // the target once whole, so the target is only ever the old file or the whole new one.
@@ -24,9 +29,10 @@ private:
     std::string path_;
     std::string temp_;
     int fd_ = -1;
+    std::unique_ptr<detail::PendingNode> node_; // the temporary's entry for the signal handler
 };
 
-// SIGINT, SIGTERM and SIGHUP remove the temporary file being written, then end the process
+// SIGINT, SIGTERM and SIGHUP remove every temporary file being written, then end the process
 // by the same signal. A signal the process was started ignoring stays ignored.
 void removeOutputOnSignals();
 

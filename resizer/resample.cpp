@@ -220,6 +220,7 @@ struct ResamplerState {
     BandScratch scratch;
     std::vector<const std::uint8_t*> taps;
     std::vector<std::uint8_t> outRow;
+    Resampler::RowSink sink; // when set, takes each row instead of the destination
     std::vector<std::uint8_t> outRow2;
 
     std::uint8_t* slot(std::int32_t row) { return ring.data() + std::size_t(row % capacity) * paddedBytes; }
@@ -275,8 +276,8 @@ struct ResamplerState {
             taps[std::size_t(k)] = slot(a.start + k);
         verticalRowPairAvx512(taps.data(), rows.weights(y), countA, offsetB, rows.weights(y + 1), countB, paddedBytes,
                               outRow.data(), outRow2.data());
-        std::memcpy(destination->row(y), outRow.data(), rowBytes);
-        std::memcpy(destination->row(y + 1), outRow2.data(), rowBytes);
+        deliver(y, outRow.data());
+        deliver(y + 1, outRow2.data());
         return true;
     }
 
@@ -294,10 +295,18 @@ struct ResamplerState {
             made = verticalRowAvx512(taps.data(), weights, count, paddedBytes, watch, tinySum, outRow.data());
         else if (level == VectorLevel::avx2)
             made = verticalRowAvx2(taps.data(), weights, count, paddedBytes, watch, tinySum, outRow.data());
-        if (made)
-            std::memcpy(destination->row(y), outRow.data(), rowBytes);
+        if (!made)
+            verticalRowExtended(taps.data(), weights, count, rowBytes, sink ? outRow.data() : destination->row(y));
+        if (made || sink)
+            deliver(y, outRow.data());
+    }
+
+    void deliver(std::int32_t y, const std::uint8_t* row)
+    {
+        if (sink)
+            sink(row);
         else
-            verticalRowExtended(taps.data(), weights, count, rowBytes, destination->row(y));
+            std::memcpy(destination->row(y), row, rowBytes);
     }
 };
 
@@ -367,6 +376,11 @@ std::int64_t Resampler::memoryBytes() const
 }
 
 Resampler::~Resampler() = default;
+
+void Resampler::sendRowsTo(RowSink sink)
+{
+    state_->sink = std::move(sink);
+}
 
 void Resampler::prepareFor(int count)
 {

@@ -4,6 +4,7 @@
 #include "filter_table.h"
 #include "rgb_image.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ constexpr int kRowsPerBand = 16;
 // destination width), rounded to bytes, then vertically.
 class Resampler {
 public:
+    // Takes one destination row (3 bytes per pixel), top to bottom, valid during the call.
+    using RowSink = std::function<void(const std::uint8_t* row)>;
+
     // Throws ResampleError ("Source bitmap too small" for an empty source, an error for an
     // empty destination) or DivisionByZeroError (a destination length of 1 from a longer
     // source) before anything is written. The destination must stay alive until finish().
@@ -41,6 +45,10 @@ public:
     // intermediate rows, scratch), the destination not included. The ring is only
     // allocated with the first rows, so a job can weigh its cost before paying it.
     std::int64_t memoryBytes() const;
+    // Hands each destination row to sink as it is made instead of writing it into the
+    // destination, whose pixels then need not be allocated (its sides are still read).
+    // Set before the first rows; a sink that throws leaves the resampler unusable.
+    void sendRowsTo(RowSink sink);
     // After the last source row: every destination row has been written.
     void finish();
 

@@ -8,6 +8,7 @@
 #include "resample.h"
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -150,7 +151,9 @@ struct JobPlan {
 };
 
 // Fills plan.results (which must not move afterwards: the resamplers point into it).
-void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, JobPlan& plan)
+// `streamed`: each result goes to its encoder row by row as it is made, never held whole.
+void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, bool streamed,
+             JobPlan& plan)
 {
     if (!fitsIn(h.width, h.height, maxPixels))
         throw Failure(kTooLarge);
@@ -170,6 +173,7 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
         decoding += width * h.height * 3 + uprightRow * kRowsPerBand;
     std::int64_t results = 0;
     std::int64_t encoder = 0;
+    std::int64_t encoders = 0; // all at once, when streamed
     bool any = false;
     for (std::size_t i = 0; i < sides.size(); ++i) {
         Resized& r = plan.results[i];
@@ -191,14 +195,17 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
             const ResampleFilter& lanczos3 = filterAt(FilterIndex::Lanczos3);
             plan.resamplers[i] = std::make_unique<Resampler>(plan.uprightWidth, plan.uprightHeight, r.image,
                                                              lanczos3.filter, lanczos3.support);
-            const std::int64_t pixels = target.width * target.height * 3;
+            const std::int64_t pixels = streamed ? 0 : target.width * target.height * 3;
             decoding += plan.resamplers[i]->memoryBytes() + pixels;
             results += pixels;
             // A progressive result is encoded from whole-image coefficient arrays (4:2:0:
-            // 3 bytes a pixel); a sequential one a row of blocks at a time.
-            encoder = std::max(encoder, h.multipleScans
-                                            ? roundUp(target.width, 16) * roundUp(target.height, 16) * 3
-                                            : roundUp(target.width, 16) * 16 * 3 * 2 + (std::int64_t(1) << 20));
+            // 3 bytes a pixel); a sequential one a row of blocks at a time, with its buffer
+            // of output bytes.
+            const std::int64_t thisEncoder = h.multipleScans
+                ? roundUp(target.width, 16) * roundUp(target.height, 16) * 3
+                : roundUp(target.width, 16) * 16 * 3 * 2 + (std::int64_t(1) << 20) + (std::int64_t(64) << 10);
+            encoder = std::max(encoder, thisEncoder);
+            encoders += thisEncoder;
             r.made = true;
             any = true;
         } catch (const DivisionByZeroError&) {
@@ -212,6 +219,12 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
     }
     if (!any)
         throw Failure(plan.results.front().error);
+    if (streamed) {
+        // Every encoder runs beside the decoder; the profile, held by the header, goes
+        // straight from it into each file.
+        plan.bytes = decoding + encoders + h.profile.bytes();
+        return;
+    }
     // The profile is held by the header and copied into each result's encoder.
     plan.bytes = std::max(decoding, results + encoder) + 2 * h.profile.bytes();
 }
@@ -245,12 +258,23 @@ std::int64_t checkDataBounds(const JpegHeader& h, const DataBounds& bounds)
 std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels)
 {
     JobPlan plan;
-    planJob(header, sides, maxPixels, plan);
+    planJob(header, sides, maxPixels, !header.multipleScans, plan);
     return plan.bytes;
 }
 
-std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
-                                    JpegHeader& header, const ResizeLimits& limits)
+namespace {
+
+// Opens where result `index` (its sides set, its pixels not allocated) goes row by row,
+// and returns what takes the rows; throws Failure when that output cannot be begun.
+using OpenStream = std::function<Resampler::RowSink(std::size_t index, const RgbImage& sized, const JpegHeader&)>;
+// Whether result `index`'s stream has failed since it was opened: its rows are no longer
+// wanted.
+using StreamFailed = std::function<bool(std::size_t index)>;
+
+// resizeToImages, with a single-scan photo's results streamed when `open` is given.
+std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std::int32_t>& sides,
+                                JpegHeader& header, const ResizeLimits& limits, const OpenStream* open,
+                                const StreamFailed* failed)
 {
     JobPlan plan;
     RgbImage stored;
@@ -259,18 +283,43 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
     std::int32_t storedRows = 0;
 
     std::vector<Resampler*> active;
-    auto pushAll = [&](const std::uint8_t* const* rows, int count) { Resampler::pushRowsToAll(active, rows, count); };
+    bool streamed = false;
+    auto pushAll = [&](const std::uint8_t* const* rows, int count) {
+        Resampler::pushRowsToAll(active, rows, count);
+        if (!streamed)
+            return;
+        // An output that failed (a full disk) is let go; the others go on.
+        for (std::size_t i = 0; i < plan.resamplers.size(); ++i)
+            if (plan.resamplers[i] && (*failed)(i)) {
+                active.erase(std::find(active.begin(), active.end(), plan.resamplers[i].get()));
+                plan.resamplers[i].reset();
+            }
+    };
     const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
-        planJob(h, sides, limits.maxPixels, plan);
+        streamed = open && !h.multipleScans;
+        planJob(h, sides, limits.maxPixels, streamed, plan);
         if (plan.bytes > limits.memoryBudget)
             throw Failure("image trop grande pour la m\xC3\xA9moire permise (1 Gio)");
         decodeLimits.scanBlocks = checkDataBounds(h, limits.data);
         decodeLimits.maxScans = limits.maxScans;
         // The library may take what the header says it needs, with room for its small pools.
         decodeLimits.decoderMemory = h.coefficientBytes + h.decoderRowBytes + (std::int64_t(16) << 20);
-        for (Resized& r : plan.results)
-            if (r.made)
+        for (std::size_t i = 0; i < plan.results.size(); ++i) {
+            Resized& r = plan.results[i];
+            if (!r.made)
+                continue;
+            if (!streamed) {
                 r.image.pixels.resize(std::size_t(r.image.width) * std::size_t(r.image.height) * 3);
+                continue;
+            }
+            try {
+                plan.resamplers[i]->sendRowsTo((*open)(i, r.image, h));
+            } catch (const std::exception& e) {
+                r.made = false;
+                r.error = reasonOf(e);
+                plan.resamplers[i].reset();
+            }
+        }
         for (const auto& resampler : plan.resamplers)
             if (resampler)
                 active.push_back(resampler.get());
@@ -311,6 +360,14 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
         if (resampler)
             resampler->finish();
     return std::move(plan.results);
+}
+
+} // namespace
+
+std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
+                                    JpegHeader& header, const ResizeLimits& limits)
+{
+    return resizeRows(source, sides, header, limits, nullptr, nullptr);
 }
 
 std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size, std::int32_t targetSide,
@@ -354,19 +411,67 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
         sides.push_back(output.first);
     JpegHeader header;
     std::vector<Resized> results;
+    // A single-scan copy is encoded as its rows are made, into its temporary file, so a
+    // job holds no whole result. Input and output may be one file: the old file stays
+    // readable through the input's descriptor until the copy replaces its name.
+    struct Stream {
+        std::unique_ptr<OutputFile> file;
+        std::unique_ptr<JpegRowEncoder> encoder;
+        std::string error; // why it failed once begun
+        void fail(const std::exception& e)
+        {
+            error = reasonOf(e);
+            encoder.reset();
+            file.reset(); // the temporary file goes at once
+        }
+    };
+    std::vector<Stream> streams(outputs.size());
+    const OpenStream open = [&](std::size_t i, const RgbImage& sized, const JpegHeader& h) -> Resampler::RowSink {
+        Stream& stream = streams[i];
+        try {
+            stream.file = std::make_unique<OutputFile>(outputs[i].second);
+            stream.encoder = std::make_unique<JpegRowEncoder>(stream.file->fd(), sized.width, sized.height, h.profile);
+        } catch (...) {
+            stream.encoder.reset();
+            stream.file.reset();
+            throw;
+        }
+        return [&stream](const std::uint8_t* row) {
+            if (!stream.encoder)
+                return;
+            try {
+                stream.encoder->writeRow(row);
+            } catch (const std::exception& e) {
+                stream.fail(e);
+            }
+        };
+    };
+    const StreamFailed failed = [&](std::size_t i) { return !streams[i].error.empty(); };
     {
         const int fd = openInput(input);
         struct Closer {
             int fd;
             ~Closer() { ::close(fd); }
         } closer{fd};
-        results = resizeToImages(JpegSource::descriptor(fd), sides, header);
+        results = resizeRows(JpegSource::descriptor(fd), sides, header, {}, &open, &failed);
     }
-    // The input is closed before any output is created: input and output may be one file.
+    // A multi-scan copy is encoded whole once the input is closed.
     std::vector<OutputOutcome> outcomes;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         OutputOutcome outcome{results[i].made, results[i].error};
-        if (outcome.written) {
+        Stream& stream = streams[i];
+        if (!stream.error.empty()) {
+            outcome = {false, stream.error};
+        } else if (outcome.written && stream.file) {
+            try {
+                stream.encoder->finish();
+                stream.file->commit();
+            } catch (const std::exception& e) {
+                outcome = {false, reasonOf(e)};
+            }
+            stream.encoder.reset();
+            stream.file.reset();
+        } else if (outcome.written) {
             try {
                 OutputFile out(outputs[i].second);
                 encodeJpegTo(out.fd(), results[i].image, header.multipleScans, header.profile);

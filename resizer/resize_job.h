@@ -34,7 +34,7 @@ inline constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 // decoder's coefficient arrays (multi-scan files) and row buffers, a stored image when
 // the orientation needs one, the resampler's weights and intermediate rows, the results
 // and the encoder's own arrays. A baseline photo of kMaxPixels resized to its own size
-// needs about 800 MiB.
+// needs about 800 MiB held whole (resizeToImages), 13 MiB streamed to its file.
 inline constexpr std::int64_t kMemoryBudget = std::int64_t(1) << 30;
 
 // What decoding may cost is bounded by the bytes the input carries: every photo gets a
@@ -71,8 +71,9 @@ std::string displayName(const std::string& path);
 // not UTF-8 are written as \xHH, so a name cannot retitle, recolour or clear the terminal.
 std::string escapeForTerminal(std::string_view text);
 
-// What a job predicts it will hold for these sides, from the header alone; throws Failure
-// when an image would exceed maxPixels or no target can be made.
+// What a file job (resizeJpegFile) predicts it will hold for these sides, from the header
+// alone: a single-scan photo's copies streamed to their files, a multi-scan one's held
+// whole. Throws Failure when an image would exceed maxPixels or no target can be made.
 std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides,
                        std::int64_t maxPixels = kMaxPixels);
 

@@ -500,6 +500,58 @@ TEST(BrunskBadInput, StoppedWhileWritingLeavesNoTemporaryFile)
     EXPECT_GT(stopped, 0);
 }
 
+TEST(BrunskBadInput, StoppedWhileWritingSeveralLeavesNoTemporaryFile)
+{
+    // Several copies are written at once, in two folders: whenever the job is stopped,
+    // every temporary file goes, and each copy is absent or whole.
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 800, .height = 600, .quality = 95}));
+    std::filesystem::create_directory(dir.file("one"));
+    std::filesystem::create_directory(dir.file("two"));
+    const std::vector<std::pair<std::string, std::string>> outputs = {
+        {"3600", "one/big.jpg"}, {"2400", "two/mid.jpg"}, {"640", "one/small.jpg"}, {"240", "two/tiny.jpg"}};
+    auto run = [&](const std::string& folder, long termAfterMs) {
+        std::vector<std::string> args = {outputs[0].first, dir.file("in.jpg"), dir.file(folder + outputs[0].second)};
+        for (std::size_t i = 1; i < outputs.size(); ++i) {
+            args.push_back(outputs[i].first);
+            args.push_back(dir.file(folder + outputs[i].second));
+        }
+        return runBrunsk(args, Console::Pipe, termAfterMs);
+    };
+    std::filesystem::create_directories(dir.file("whole/one"));
+    std::filesystem::create_directories(dir.file("whole/two"));
+    const Measured whole = run("whole/", -1);
+    ASSERT_EQ(whole.status, 0);
+    const long span = std::max(20L, long(whole.seconds * 1000));
+    int stopped = 0;
+    for (int step = 1; step <= 12; ++step) {
+        const long after = span * step / 12;
+        SCOPED_TRACE("SIGTERM after " + std::to_string(after) + " ms of " + std::to_string(span));
+        for (const char* folder : {"one", "two"})
+            for (const std::string& name : fixtures::folderEntries(dir.file(folder)))
+                std::filesystem::remove(dir.file(std::string(folder) + "/" + name));
+        const Measured m = run("", after);
+        if (m.signal == SIGTERM) {
+            ++stopped;
+        } else {
+            EXPECT_EQ(m.status, 0);
+        }
+        std::size_t present = 0;
+        for (const auto& [side, name] : outputs) {
+            if (!std::filesystem::exists(dir.file(name)))
+                continue;
+            ++present;
+            EXPECT_EQ(fixtures::readFile(dir.file(name)), fixtures::readFile(dir.file("whole/" + name))) << name;
+        }
+        EXPECT_EQ(fixtures::folderEntries(dir.file("one")).size() + fixtures::folderEntries(dir.file("two")).size(),
+                  present);
+        if (m.signal != SIGTERM) {
+            EXPECT_EQ(present, outputs.size());
+        }
+    }
+    EXPECT_GT(stopped, 0);
+}
+
 TEST(BrunskBadInput, NamesReachATerminalEscaped)
 {
     TempDir dir;

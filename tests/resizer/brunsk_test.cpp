@@ -49,6 +49,26 @@ const std::string kFolderOutput = "la copie prendrait la place d'un dossier";
 const std::string kCut = "image JPEG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image";
 const std::string kTooThin = "la taille demand\xC3\xA9" "e est trop petite pour les proportions de l'image";
 
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint8_t b : bytes)
+        hash = (hash ^ b) * 0x100000001b3ull;
+    return hash;
+}
+
+// An APP2 colour profile of one chunk; its contents are only carried, never read.
+std::vector<std::uint8_t> oneChunkProfile()
+{
+    std::string payload("ICC_PROFILE\0\x01\x01", 14);
+    for (int i = 0; i < 600; ++i)
+        payload += char(i * 7);
+    const std::size_t length = payload.size() + 2;
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
+    segment.insert(segment.end(), payload.begin(), payload.end());
+    return segment;
+}
+
 } // namespace
 
 TEST(TargetSize, LongerSideBecomesTheSize)
@@ -493,6 +513,70 @@ TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
     }
 }
 
+TEST(BrunskSeveralSizes, EveryAlbumSizeIsTheCopyEarlierBuildsWrote)
+{
+    // The sizes an album asks of one photo in one job. Single-scan copies are encoded as
+    // their rows are made, several at once; each must still be, byte for byte, what the
+    // build that held every copy whole wrote (the hashes, with this system's libjpeg), and
+    // what a job of that size alone writes.
+    TempDir dir;
+    const std::vector<std::string> sides = {"2560", "1920", "1280", "640", "480", "240"};
+    const auto photo = fixtures::makeJpeg({.width = 1200, .height = 800, .quality = 92});
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> jpeg;
+        std::vector<std::uint64_t> hashes; // in the order of sides
+    } cases[] = {
+        {"baseline", photo,
+         {0xc9eda33f1234daa0ull, 0x8808bf0ee808d6a2ull, 0x785800c2b7dc1cc3ull,
+          0x59a847caf52f3f8dull, 0xaf5218079984c68full, 0xdc11176e54e8607aull}},
+        {"grey", fixtures::makeJpeg({.width = 600, .height = 900, .grey = true}),
+         {0xe7f151721cd12890ull, 0x8f203de5625d0409ull, 0xaa36bc0636cc1774ull,
+          0xda02444e4b88da07ull, 0x78444803d5cc655full, 0x15746b1f8262f134ull}},
+        {"turned", fixtures::withSegment(photo, fixtures::exifSegment({{0x0112, 3, 1, 6}}, false)),
+         {0xffe1b5d866b184bcull, 0x6d86b4232952788full, 0xdc926b830b583250ull,
+          0xce6ed2f42b5ed069ull, 0xdf66200ae8a7d3b1ull, 0xef9ba62104260265ull}},
+        {"mirrored", fixtures::withSegment(photo, fixtures::exifSegment({{0x0112, 3, 1, 2}}, false)),
+         {0xe225b9e87d20debfull, 0x76a396362cdcb175ull, 0x4206ad259022688full,
+          0x62c458a7c6f96d5dull, 0xa92f7942ed11c7feull, 0xf8be18c570a65273ull}},
+        {"tagged", fixtures::withSegment(photo, oneChunkProfile()),
+         {0x72ea64fd32fe6ba0ull, 0xa1f3132ea3e777a2ull, 0xe9ce347f812c3fc3ull,
+          0xcc5a76c35c93588dull, 0x1cff49c4caf6118full, 0x7e4f20fbfeeae17aull}},
+        {"progressive", fixtures::makeJpeg({.width = 900, .height = 600, .progressive = true}),
+         {0x9ed20ef6fad66ff6ull, 0x46c545502c65f415ull, 0x10c67fc66b2ea9f9ull,
+          0x3b4bff1e89f47c55ull, 0x248ee3a340af41b8ull, 0xe6497793be5c234bull}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir.file("in.jpg");
+        fixtures::writeFile(input, c.jpeg);
+        std::vector<std::string> args = {sides[0], input, dir.file("multi-0.jpg")};
+        for (std::size_t i = 1; i < sides.size(); ++i) {
+            args.push_back(sides[i]);
+            args.push_back(dir.file("multi-" + std::to_string(i) + ".jpg"));
+        }
+        const ProcessResult multi = brunsk(args);
+        EXPECT_EQ(multi.status, 0) << multi.err;
+        std::string hashes; // said when one differs
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            SCOPED_TRACE("size " + sides[i]);
+            const auto copy = fixtures::readFile(dir.file("multi-" + std::to_string(i) + ".jpg"));
+            char text[32];
+            std::snprintf(text, sizeof text, "0x%016llxull, ", static_cast<unsigned long long>(fnv1a(copy)));
+            hashes += text;
+            EXPECT_EQ(fnv1a(copy), c.hashes.at(i));
+            const ProcessResult single = brunsk({sides[i], input, dir.file("single.jpg")});
+            EXPECT_EQ(single.status, 0);
+            EXPECT_TRUE(fixtures::readFile(dir.file("single.jpg")) == copy) << "bytes differ";
+        }
+        if (HasFailure())
+            std::printf("%s copies' hashes: %s\n", c.name, hashes.c_str());
+        EXPECT_EQ(fixtures::folderEntries(dir.path()),
+                  (std::vector<std::string>{"in.jpg", "multi-0.jpg", "multi-1.jpg", "multi-2.jpg", "multi-3.jpg",
+                                            "multi-4.jpg", "multi-5.jpg", "single.jpg"}));
+    }
+}
+
 TEST(BrunskSeveralSizes, CountsSizesAndFailures)
 {
     TempDir dir;
@@ -625,4 +709,33 @@ TEST(BrunskOutput, FullDiskSaysSo)
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
     EXPECT_EQ(r.err, why("plus de place sur le disque"));
     EXPECT_EQ(r.status, 1);
+}
+
+TEST(BrunskOutput, FullDiskSpoilsOnlyTheCopiesWrittenThere)
+{
+    // Copies are written side by side as the rows come: the one that fills its disk
+    // midway fails and its temporary file goes, the others, before and after it, are whole.
+    TempDir dir;
+    fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 400, .height = 300, .quality = 95}));
+    std::filesystem::create_directory(dir.file("small"));
+    std::filesystem::create_directory(dir.file("roomy"));
+    const ProcessResult r = fixtures::runProgram(
+        "/usr/bin/unshare",
+        {"--mount", "--map-root-user", "/bin/sh", "-c",
+         "mount -t tmpfs -o size=16k none \"$1\" 2>/dev/null || exit 77; "
+         "exec \"$0\" 200 \"$2\" \"$3/a.jpg\" 1600 \"$1/big.jpg\" 100 \"$3/b.jpg\" 30 \"$1/small.jpg\"",
+         fixtures::builtProgram("brunsk"), dir.file("small"), dir.file("in.jpg"), dir.file("roomy")});
+    if (r.status == 77 || (r.status == 1 && r.out.empty()))
+        GTEST_SKIP() << "no private mount here: " << r.err;
+    EXPECT_EQ(r.out, kBanner + "Successfully resized in.jpg.\r\nFailed to resize in.jpg!\r\n"
+                               "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
+    EXPECT_EQ(r.err, why("plus de place sur le disque"));
+    EXPECT_EQ(r.status, 1);
+    // The small file system was private to the job; what reached it is gone with it.
+    EXPECT_EQ(fixtures::folderEntries(dir.file("roomy")), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    for (const auto& [side, name] : {std::pair{"200", "a.jpg"}, std::pair{"100", "b.jpg"}}) {
+        const ProcessResult single = brunsk({side, dir.file("in.jpg"), dir.file("single.jpg")});
+        EXPECT_EQ(single.status, 0);
+        EXPECT_TRUE(fixtures::readFile(dir.file("single.jpg")) == fixtures::readFile(dir.file("roomy/") + name)) << name;
+    }
 }
