@@ -108,10 +108,10 @@ std::string frameCountText(double thumbnailsPerFrame)
     return std::string(buffer, result.ptr);
 }
 
-void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools)
+void runEndingOnTheHost(RunHost& host, const std::function<void()>& steps)
 {
     try {
-        runSteps(settings, host, tools);
+        steps();
     } catch (const RunCancelled&) {
         host.setBusy(false);
         host.setStatus(kRunCancelledStatus);
@@ -129,6 +129,11 @@ void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools
         host.setStatus(std::string("erreur inattendue : ") + error.what());
         throw;
     }
+}
+
+void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools)
+{
+    runEndingOnTheHost(host, [&] { runSteps(settings, host, tools); });
 }
 
 } // namespace generator

@@ -6,6 +6,7 @@
 #include "process_launcher.h"
 #include "run_host.h"
 
+#include <functional>
 #include <string>
 
 namespace generator {
@@ -36,6 +37,10 @@ inline constexpr const char* kRunCancelledStatus = "création annulée : rien n'
 // stops before the next launch or page and returns. A cancelled title sets
 // kRunCancelledStatus and rethrows RunCancelled.
 void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools);
+
+// Runs a generation's steps and ends them on the host as GenerationRun does: the controls
+// come back and the status says how it ended, whatever ended it.
+void runEndingOnTheHost(RunHost& host, const std::function<void()>& steps);
 
 // The clamped frame count as the thumbnails-per-frame box shows it: 16, 4, 20.5.
 std::string frameCountText(double thumbnailsPerFrame);

@@ -186,24 +186,7 @@ void putInDateOrder(AlbumSettings& settings, RunHost& host)
 void ModernRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
                const std::function<void(int)>& picturesPlanned)
 {
-    try {
-        runSteps(settings, host, tools, picturesPlanned);
-    } catch (const RunCancelled&) {
-        host.setBusy(false);
-        host.setStatus(kRunCancelledStatus);
-        throw;
-    } catch (const RunStopped&) {
-        host.setBusy(false);
-        host.setStatus(kRunStoppedStatus);
-    } catch (const GenerationError& error) {
-        host.setBusy(false);
-        host.setStatus(error.what());
-        throw;
-    } catch (const std::exception& error) {
-        host.setBusy(false);
-        host.setStatus(std::string("erreur inattendue : ") + error.what());
-        throw;
-    }
+    runEndingOnTheHost(host, [&] { runSteps(settings, host, tools, picturesPlanned); });
 }
 
 } // namespace generator
