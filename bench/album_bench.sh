@@ -119,13 +119,15 @@ ratio=$(awk -v a="$t_fresh" -v f="$floor" 'BEGIN { split(a, v, " "); printf "%.4
 t_rerun=$(bench rerun --warmup 1 --runs "$runs" "$(q "${album20[@]}")")
 rerun_line=$("${album20[@]}" 2>&1 | tail -n 1 | sed 's/ ;.*//')
 
-# 3: the 200-photo album, made once, then restored before each added photo and rerun.
+# 3: the 200-photo album, made once, then brought back before each added photo and rerun:
+# the added photo's pictures go and the record is put back. A copy of the whole album would
+# not do: its pictures would be new files, which the record rightly does not trust.
 t_200=$(/usr/bin/time -f %e "${album200[@]}" 2>&1 >/dev/null | tail -n 1)
-cp -a "$out/w200" "$out/w200.made"
-t_added=$(bench added --warmup 1 --runs "$runs" \
-  --prepare "rm -f '$out/p200/ajout.jpg'; rm -rf '$out/w200'; cp -a '$out/w200.made' '$out/w200'" \
+cp "$out/w200/.varnook-images" "$out/w200.record"
+restore200="rm -f '$out/p200/ajout.jpg' '$out'/w200/*/AJOUT.* && cp '$out/w200.record' '$out/w200/.varnook-images'"
+t_added=$(bench added --warmup 1 --runs "$runs" --prepare "$restore200" \
   "cp '$added_from' '$out/p200/ajout.jpg' && $(q "${album200[@]}")")
-rm -f "$out/p200/ajout.jpg"; rm -rf "$out/w200"; cp -a "$out/w200.made" "$out/w200"
+bash -c "$restore200"
 cp "$added_from" "$out/p200/ajout.jpg"
 added_line=$("${album200[@]}" 2>&1 | tail -n 1 | sed 's/ ;.*//')
 
