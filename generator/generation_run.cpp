@@ -49,12 +49,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     host.setBusy(true);
     settings.thumbnailsPerFrame = clampedThumbnailsPerFrame(settings.thumbnailsPerFrame);
     host.showFrameCount(frameCountText(settings.thumbnailsPerFrame));
-    // Photos whose names would clash are refused before the user types a title for nothing.
-    settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
-    std::optional<std::string> title = host.askTitle();
-    if (!title)
-        throw RunCancelled{};
-    settings.albumTitle = std::move(*title);
+    planNamesAndAskTitle(settings, host);
     stopIfRequested(host);
 
     // The photos are checked before the first folder is made: a refused run writes nothing.
@@ -106,6 +101,15 @@ std::string frameCountText(double thumbnailsPerFrame)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, thumbnailsPerFrame);
     return std::string(buffer, result.ptr);
+}
+
+void planNamesAndAskTitle(AlbumSettings& settings, RunHost& host)
+{
+    settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
+    std::optional<std::string> title = host.askTitle();
+    if (!title)
+        throw RunCancelled{};
+    settings.albumTitle = std::move(*title);
 }
 
 void runEndingOnTheHost(RunHost& host, const std::function<void()>& steps)

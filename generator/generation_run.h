@@ -38,6 +38,10 @@ inline constexpr const char* kRunCancelledStatus = "création annulée : rien n'
 // kRunCancelledStatus and rethrows RunCancelled.
 void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools);
 
+// The first steps of every run: the page names worked out (a clash is refused before the
+// user types a title for nothing), then the title asked; a cancel throws RunCancelled.
+void planNamesAndAskTitle(AlbumSettings& settings, RunHost& host);
+
 // Runs a generation's steps and ends them on the host as GenerationRun does: the controls
 // come back and the status says how it ended, whatever ended it.
 void runEndingOnTheHost(RunHost& host, const std::function<void()>& steps);

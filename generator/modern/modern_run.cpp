@@ -16,7 +16,6 @@
 #include "web_folder_lock.h"
 
 #include <filesystem>
-#include <optional>
 #include <numeric>
 #include <system_error>
 
@@ -100,12 +99,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
               const std::function<void(int)>& picturesPlanned)
 {
     host.setBusy(true);
-    // Photos whose names would clash are refused before the user types a title for nothing.
-    settings.photoPages = planPhotoPages(settings, folderNameLimit(settings.webFolder));
-    std::optional<std::string> title = host.askTitle();
-    if (!title)
-        throw RunCancelled{};
-    settings.albumTitle = std::move(*title);
+    planNamesAndAskTitle(settings, host);
     stopIfRequested(host);
     if (settings.photoFiles.empty())
         throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");

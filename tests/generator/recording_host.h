@@ -3,11 +3,15 @@
 #include "album_settings.h"
 #include "run_host.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <poll.h>
 
 namespace testing_host {
 
@@ -78,6 +82,19 @@ public:
         if (beforeEvent)
             beforeEvent();
         events.push_back(event);
+    }
+};
+
+// A recording host that really sleeps while the run waits for its jobs.
+class SleepingHost : public RecordingHost {
+public:
+    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override
+    {
+        RecordingHost::waitForEvents(wakeFds, timeout);
+        std::vector<pollfd> fds;
+        for (const int fd : wakeFds)
+            fds.push_back({fd, POLLIN, 0});
+        ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
     }
 };
 

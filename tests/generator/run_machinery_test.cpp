@@ -29,18 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A recording host that really sleeps while the run waits for its jobs.
-class SleepingHost : public testing_host::RecordingHost {
-public:
-    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override
-    {
-        RecordingHost::waitForEvents(wakeFds, timeout);
-        std::vector<pollfd> fds;
-        for (const int fd : wakeFds)
-            fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
-    }
-};
+using testing_host::SleepingHost;
 
 void installResizer(const album_testing::Album& album, const std::string& body)
 {

@@ -36,18 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A recording host that really sleeps while the run waits for its jobs.
-class SleepingHost : public testing_host::RecordingHost {
-public:
-    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override
-    {
-        RecordingHost::waitForEvents(wakeFds, timeout);
-        std::vector<pollfd> fds;
-        for (const int fd : wakeFds)
-            fds.push_back({fd, POLLIN, 0});
-        ::poll(fds.data(), fds.size(), static_cast<int>(timeout.count()));
-    }
-};
+using testing_host::SleepingHost;
 
 // Stands in for the resizer: each output gets the photo's bytes at once.
 class CopyingResizer : public ProcessLauncher {
