@@ -12,7 +12,7 @@
 #   7. the modern album of the same 20 photos, fresh, beside its floor (half the summed float
 #      decodes of the photos plus the float encodes at quality 90 of every copy it writes,
 #      at their sizes), an unchanged rerun, and the peak memory of a job making every
-#      modern size against a 640 job.
+#      modern size (sequential copies, as the album asks) against a 640 job.
 # Times are hyperfine medians. Not part of the test suite: the machine decides the figures.
 #
 #   bench/album_bench.sh [--runs N] [--peer-runs N] [--build DIR] [--modern-only]
@@ -241,7 +241,7 @@ if [ -z "${largest:-}" ]; then
   largest=${largest#* }
 fi
 median3() { printf '%s\n' "$@" | sort -n | sed -n 2p; }
-mem_modern=$(median3 $(for i in 1 2 3; do peak_kib "$brunsk" 240 "$largest" "$out/n240.jpg" 480 "$out/n480.jpg" \
+mem_modern=$(median3 $(for i in 1 2 3; do peak_kib "$brunsk" --sequential 240 "$largest" "$out/n240.jpg" 480 "$out/n480.jpg" \
   640 "$out/n640.jpg" 1280 "$out/n1280.jpg" 1920 "$out/n1920.jpg" 2560 "$out/n2560.jpg"; done))
 mem_640=$(median3 $(for i in 1 2 3; do peak_kib "$brunsk" 640 "$largest" "$out/n640.jpg"; done))
 
@@ -256,7 +256,7 @@ row "album CPU / floor CPU" "$(awk -v a="$(cpu_of "$t_modern")" -v d="$(cpu_of "
 echo "  unchanged rerun ($modern_rerun_line)"
 row "varnook, same command" "$t_modern_rerun" "<= 0.1" "<= 0.1"
 echo "  peak memory, $(basename "$largest") ($largest_mp MP), MiB"
-row "brunsk 240 480 640 1280 1920 2560" "$(awk -v k="$mem_modern" 'BEGIN { print k / 1024 }')" ""
+row "brunsk --sequential 240 480 640 1280 1920 2560" "$(awk -v k="$mem_modern" 'BEGIN { print k / 1024 }')" ""
 row "brunsk 640" "$(awk -v k="$mem_640" 'BEGIN { print k / 1024 }')" ""
 row "ratio" "$(awk -v a="$mem_modern" -v b="$mem_640" 'BEGIN { print a / b }')" "<= 2" "<= 2"
 echo

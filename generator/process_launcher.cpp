@@ -193,8 +193,10 @@ void SpawnLauncher::launch(const LaunchRequest& request)
 
     const std::vector<std::string>& given = request.childArguments.empty() ? request.arguments : request.childArguments;
     std::vector<char*> argv;
-    argv.reserve(given.size() + 2);
+    argv.reserve(request.options.size() + given.size() + 2);
     argv.push_back(const_cast<char*>(request.program.c_str()));
+    for (const std::string& option : request.options)
+        argv.push_back(const_cast<char*>(option.c_str()));
     for (const std::string& argument : given)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

@@ -22,13 +22,15 @@ inline constexpr int kFirstChildFolder = 3;
 
 struct LaunchRequest {
     std::string program;                // path of the executable
-    std::vector<std::string> arguments; // after the program name
+    std::vector<std::string> arguments; // after the program name (and the options)
     std::string commandLine;            // the text shown in status lines and logs
     std::chrono::milliseconds timeLimit{0}; // 0: none; a job running longer is ended
     // What the process really gets, when it differs from arguments (which the command
     // line, the record and the checks keep): paths into childFolders.
     std::vector<std::string> childArguments{};
     std::vector<ChildFolder> childFolders{};
+    // Given to the process before the arguments, and shown in the command line.
+    std::vector<std::string> options{};
 };
 
 // Starts child processes without waiting for them. Tests record launches through it.

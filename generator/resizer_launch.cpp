@@ -15,9 +15,12 @@ std::string resizerCommandLine(const std::string& programFolder, const ResizerJo
         + " " + "\"" + job.output + "\"";
 }
 
-std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments)
+std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& options)
 {
     std::string line = program;
+    for (const std::string& option : options)
+        line += " " + option;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         // The sizes stand at 0, 3, 5...; the paths between them.
         const bool size = i == 0 || (i >= 3 && i % 2 == 1);

@@ -23,8 +23,9 @@ struct ResizerJob {
 // It is the text that status lines and logs show; the process itself gets an argument
 // vector, so no character of a path is ever interpreted.
 std::string resizerCommandLine(const std::string& programFolder, const ResizerJob& job);
-// The same text for any argument vector: sizes bare, paths quoted.
-std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+// The same text for any argument vector: options and sizes bare, paths quoted.
+std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& options = {});
 
 // Starts the resizer in programFolder for the job and returns at once; GenerationError
 // when it cannot be started.

@@ -449,7 +449,7 @@ public:
         if (stale.arguments.empty())
             return;
         if (stale.arguments.size() != request.arguments.size())
-            stale.commandLine = resizerCommandLine(stale.program, stale.arguments);
+            stale.commandLine = resizerCommandLine(stale.program, stale.arguments, stale.options);
 
         launcher_.launch(stale);
     }

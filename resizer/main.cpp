@@ -49,6 +49,10 @@ void printHelp()
     printLine("D'autres paires [size] [output] peuvent suivre : l'image n'est alors d\xC3\xA9" "cod\xC3\xA9" "e qu'une fois,");
     printLine("chaque sortie est celle qu'aurait donn\xC3\xA9" "e la forme \xC3\xA0 trois arguments et a sa ligne ;");
     printLine("le statut est 1 si l'une d'elles n'a pas pu \xC3\xAA" "tre produite.");
+    printLine("");
+    printLine("--sequential : des copies s\xC3\xA9quentielles (non progressives) m\xC3\xAA" "me d'une entr\xC3\xA9" "e progressive ;");
+    printLine("les pixels sont les m\xC3\xAA" "mes, l'encodage est plusieurs fois plus rapide et moins gourmand en");
+    printLine("m\xC3\xA9moire, les fichiers un peu plus gros.");
 }
 
 } // namespace
@@ -61,23 +65,30 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     resizer::removeOutputOnSignals();
     printLine("Quillot JPEG Resizer CMD 0.1");
-    const int count = argc - 1;
+    auto scans = resizer::CopyScans::likePhoto;
+    int first = 1; // the first positional argument
+    if (argc > 1 && std::strcmp(argv[1], "--sequential") == 0) {
+        scans = resizer::CopyScans::sequential;
+        first = 2;
+    }
+    const int count = argc - first;
     if (count == 0) {
         printUsage();
         return 0;
     }
-    if (count == 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    if (count == 1 && (std::strcmp(argv[first], "--help") == 0 || std::strcmp(argv[first], "-h") == 0)) {
         printHelp();
         return 0;
     }
-    if (count == 1 && std::strcmp(argv[1], "--version") == 0)
+    if (count == 1 && std::strcmp(argv[first], "--version") == 0)
         return 0;
     // SIZE INPUT OUTPUT, then any number of further SIZE OUTPUT pairs for the same input.
     if (count < 3 || (count - 3) % 2 != 0)
         return 2;
 
-    std::vector<std::pair<int, int>> pairs = {{1, 3}}; // argument indexes of a size and its output
-    for (int i = 4; i < argc; i += 2)
+    // argument indexes of a size and its output
+    std::vector<std::pair<int, int>> pairs = {{first, first + 2}};
+    for (int i = first + 3; i < argc; i += 2)
         pairs.emplace_back(i, i + 1);
     std::vector<std::pair<std::int32_t, std::string>> outputs;
     for (const auto& [sizeAt, outputAt] : pairs) {
@@ -89,7 +100,7 @@ int main(int argc, char** argv)
         }
         outputs.emplace_back(*size, argv[outputAt]);
     }
-    const std::string input = argv[2];
+    const std::string input = argv[first + 1];
     // On a terminal a name could carry escape sequences; elsewhere (varnook's pipe, a log)
     // the bytes pass unchanged.
     std::string name = resizer::displayName(input);
@@ -97,7 +108,7 @@ int main(int argc, char** argv)
         name = resizer::escapeForTerminal(name);
     std::vector<resizer::OutputOutcome> outcomes;
     try {
-        outcomes = resizer::resizeJpegFile(input, outputs);
+        outcomes = resizer::resizeJpegFile(input, outputs, scans);
     } catch (const std::exception& e) {
         outcomes.assign(outputs.size(), {false, resizer::reasonOf(e)});
     }

@@ -151,9 +151,10 @@ struct JobPlan {
 };
 
 // Fills plan.results (which must not move afterwards: the resamplers point into it).
-// `streamed`: each result goes to its encoder row by row as it is made, never held whole.
+// `streamed`: each result goes to its encoder row by row as it is made, never held whole;
+// `progressive`: the copies are encoded from whole-image coefficient arrays.
 void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, bool streamed,
-             JobPlan& plan)
+             bool progressive, JobPlan& plan)
 {
     if (!fitsIn(h.width, h.height, maxPixels))
         throw Failure(kTooLarge);
@@ -201,7 +202,7 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
             // A progressive result is encoded from whole-image coefficient arrays (4:2:0:
             // 3 bytes a pixel); a sequential one a row of blocks at a time, with its buffer
             // of output bytes.
-            const std::int64_t thisEncoder = h.multipleScans
+            const std::int64_t thisEncoder = progressive
                 ? roundUp(target.width, 16) * roundUp(target.height, 16) * 3
                 : roundUp(target.width, 16) * 16 * 3 * 2 + (std::int64_t(1) << 20) + (std::int64_t(64) << 10);
             encoder = std::max(encoder, thisEncoder);
@@ -253,12 +254,19 @@ std::int64_t checkDataBounds(const JpegHeader& h, const DataBounds& bounds)
     return allowance(bounds.freeScanBlocks, bounds.scanBlocksPerByte, h.inputBytes);
 }
 
+bool progressiveCopies(const JpegHeader& header, CopyScans scans)
+{
+    return scans == CopyScans::likePhoto && header.multipleScans;
+}
+
 } // namespace
 
-std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels)
+std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels,
+                       CopyScans scans)
 {
     JobPlan plan;
-    planJob(header, sides, maxPixels, !header.multipleScans, plan);
+    const bool progressive = progressiveCopies(header, scans);
+    planJob(header, sides, maxPixels, !progressive, progressive, plan);
     return plan.bytes;
 }
 
@@ -273,8 +281,8 @@ using StreamFailed = std::function<bool(std::size_t index)>;
 
 // resizeToImages, with a single-scan photo's results streamed when `open` is given.
 std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std::int32_t>& sides,
-                                JpegHeader& header, const ResizeLimits& limits, const OpenStream* open,
-                                const StreamFailed* failed)
+                                JpegHeader& header, const ResizeLimits& limits, CopyScans scans,
+                                const OpenStream* open, const StreamFailed* failed)
 {
     JobPlan plan;
     RgbImage stored;
@@ -296,8 +304,9 @@ std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std:
             }
     };
     const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
-        streamed = open && !h.multipleScans;
-        planJob(h, sides, limits.maxPixels, streamed, plan);
+        const bool progressive = progressiveCopies(h, scans);
+        streamed = open && !progressive;
+        planJob(h, sides, limits.maxPixels, streamed, progressive, plan);
         if (plan.bytes > limits.memoryBudget)
             throw Failure("image trop grande pour la m\xC3\xA9moire permise (1 Gio)");
         decodeLimits.scanBlocks = checkDataBounds(h, limits.data);
@@ -367,7 +376,7 @@ std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std:
 std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
                                     JpegHeader& header, const ResizeLimits& limits)
 {
-    return resizeRows(source, sides, header, limits, nullptr, nullptr);
+    return resizeRows(source, sides, header, limits, CopyScans::likePhoto, nullptr, nullptr);
 }
 
 std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size, std::int32_t targetSide,
@@ -404,7 +413,8 @@ int openInput(const std::string& path)
 }
 
 std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
-                                          const std::vector<std::pair<std::int32_t, std::string>>& outputs)
+                                          const std::vector<std::pair<std::int32_t, std::string>>& outputs,
+                                          CopyScans scans)
 {
     std::vector<std::int32_t> sides;
     for (const auto& output : outputs)
@@ -453,7 +463,7 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
             int fd;
             ~Closer() { ::close(fd); }
         } closer{fd};
-        results = resizeRows(JpegSource::descriptor(fd), sides, header, {}, &open, &failed);
+        results = resizeRows(JpegSource::descriptor(fd), sides, header, {}, scans, &open, &failed);
     }
     // A multi-scan copy is encoded whole once the input is closed.
     std::vector<OutputOutcome> outcomes;
@@ -474,7 +484,7 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
         } else if (outcome.written) {
             try {
                 OutputFile out(outputs[i].second);
-                encodeJpegTo(out.fd(), results[i].image, header.multipleScans, header.profile);
+                encodeJpegTo(out.fd(), results[i].image, progressiveCopies(header, scans), header.profile);
                 out.commit();
             } catch (const std::exception& e) {
                 outcome = {false, reasonOf(e)};

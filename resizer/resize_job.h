@@ -71,11 +71,16 @@ std::string displayName(const std::string& path);
 // not UTF-8 are written as \xHH, so a name cannot retitle, recolour or clear the terminal.
 std::string escapeForTerminal(std::string_view text);
 
+// How the copies of a file job are laid out: progressive when the photo is (each copy
+// then held whole to be encoded), or always sequential (baseline), streamed to its file
+// as its rows are made. The pixels are the same either way.
+enum class CopyScans { likePhoto, sequential };
+
 // What a file job (resizeJpegFile) predicts it will hold for these sides, from the header
-// alone: a single-scan photo's copies streamed to their files, a multi-scan one's held
-// whole. Throws Failure when an image would exceed maxPixels or no target can be made.
+// alone: sequential copies streamed to their files, progressive ones held whole. Throws
+// Failure when an image would exceed maxPixels or no target can be made.
 std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides,
-                       std::int64_t maxPixels = kMaxPixels);
+                       std::int64_t maxPixels = kMaxPixels, CopyScans scans = CopyScans::likePhoto);
 
 // One result of a job: the upright picture at one side, or why it could not be made.
 struct Resized {
@@ -114,6 +119,7 @@ struct OutputOutcome {
 // became of it. Copies carry the photo's colour profile and no other metadata. Throws
 // Failure when the input cannot be read or decoded, or nothing can be made.
 std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
-                                          const std::vector<std::pair<std::int32_t, std::string>>& outputs);
+                                          const std::vector<std::pair<std::int32_t, std::string>>& outputs,
+                                          CopyScans scans = CopyScans::likePhoto);
 
 } // namespace resizer

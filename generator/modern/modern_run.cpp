@@ -81,6 +81,9 @@ LaunchRequest photoJob(const AlbumSettings& settings, const ModernPhoto& photo)
 {
     LaunchRequest request;
     request.program = settings.programFolder + common::kResizerProgram;
+    // Sequential copies stream to their files as their rows come, several times faster
+    // than progressive ones and with the same pixels; the files are a few percent larger.
+    request.options = {"--sequential"};
     const std::string input = settings.photoFolder + photo.listed;
     for (const auto* list : {&photo.thumbnails, &photo.copies}) {
         for (const ModernCopy& copy : *list) {
@@ -91,7 +94,7 @@ LaunchRequest photoJob(const AlbumSettings& settings, const ModernPhoto& photo)
                 request.arguments.insert(request.arguments.end(), {std::to_string(copy.size), output});
         }
     }
-    request.commandLine = resizerCommandLine(request.program, request.arguments);
+    request.commandLine = resizerCommandLine(request.program, request.arguments, request.options);
     return request;
 }
 

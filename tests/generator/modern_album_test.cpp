@@ -238,7 +238,9 @@ TEST_F(ModernPages, OneJobPerPhotoMakesEveryCopyAndThumbnail)
     EXPECT_EQ(album.launcher.launches[1].arguments,
               (std::vector<std::string>{"240", album.photos + "petite.jpg", web + "img/240/PETITE.JPG", "300",
                                         web + "img/480/PETITE.JPG", "300", web + "img/640/PETITE.JPG"}));
-    EXPECT_TRUE(contains(album.launcher.launches[1].commandLine, "brunsk 240 \""));
+    // Sequential copies: the same pixels, streamed, several times faster than progressive.
+    EXPECT_EQ(album.launcher.launches[1].options, std::vector<std::string>{"--sequential"});
+    EXPECT_TRUE(contains(album.launcher.launches[1].commandLine, "brunsk --sequential 240 \""));
     EXPECT_EQ(album.pacing.units.size(), 2u);
 }
 

@@ -118,7 +118,8 @@ TEST(BrunskCommandLine, BannerUsageAndArgumentCounts)
                                   "Example: brunsk 640 input.jpg output.jpg\r\n");
     EXPECT_EQ(none.status, 0);
 
-    for (const auto& args : std::vector<std::vector<std::string>>{{"640"}, {"640", "a.jpg"}, {"1", "2", "3", "4"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"640"}, {"640", "a.jpg"}, {"1", "2", "3", "4"}, {"--sequential", "640", "a.jpg"}}) {
         const ProcessResult r = brunsk(args);
         EXPECT_EQ(r.out, kBanner) << args.size() << " arguments";
         EXPECT_EQ(r.err, "");
@@ -192,6 +193,12 @@ TEST(BrunskJob, ProgressionAndGreyFollowTheInput)
         EXPECT_EQ(facts.height, 60);
         EXPECT_EQ(facts.components, 3);
         EXPECT_EQ(facts.progressive, c.progressive);
+        // Asked for sequential copies, the same pixels in a single scan.
+        const ProcessResult sequential = brunsk({"--sequential", "60", dir.file("in.jpg"), dir.file("seq.jpg")});
+        ASSERT_EQ(sequential.status, 0) << sequential.out;
+        const auto single = fixtures::inspectJpeg(fixtures::readFile(dir.file("seq.jpg")));
+        EXPECT_FALSE(single.progressive);
+        EXPECT_TRUE(single.rgb == facts.rgb) << "pixels differ";
         if (c.recipe.grey) {
             // Grey input gives grey pixels: the encoder's chroma is flat, so R, G and B
             // decode within a step of each other.
@@ -474,19 +481,22 @@ TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
     struct Case {
         const char* name;
         std::vector<std::uint8_t> jpeg;
+        std::vector<std::string> options;
     } cases[] = {
-        {"baseline", fixtures::makeJpeg({.width = 300, .height = 200})},
-        {"progressive", fixtures::makeJpeg({.width = 200, .height = 300, .progressive = true})},
-        {"grey", fixtures::makeJpeg({.width = 257, .height = 131, .grey = true})},
+        {"baseline", fixtures::makeJpeg({.width = 300, .height = 200}), {}},
+        {"progressive", fixtures::makeJpeg({.width = 200, .height = 300, .progressive = true}), {}},
+        {"sequential", fixtures::makeJpeg({.width = 200, .height = 300, .progressive = true}), {"--sequential"}},
+        {"grey", fixtures::makeJpeg({.width = 257, .height = 131, .grey = true}), {}},
         {"turned", fixtures::withSegment(fixtures::makeJpeg({.width = 300, .height = 200}),
-                                         fixtures::exifSegment({{0x0112, 3, 1, 6}}, false))},
+                                         fixtures::exifSegment({{0x0112, 3, 1, 6}}, false)), {}},
     };
     const std::vector<std::string> sides = {"640", "160", "120", "1", "17"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir.file(std::string(c.name) + ".jpg");
         fixtures::writeFile(input, c.jpeg);
-        std::vector<std::string> args = {sides[0], input, dir.file("multi-0.jpg")};
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {sides[0], input, dir.file("multi-0.jpg")});
         for (std::size_t i = 1; i < sides.size(); ++i) {
             args.push_back(sides[i]);
             args.push_back(dir.file("multi-" + std::to_string(i) + ".jpg"));
@@ -502,7 +512,9 @@ TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
             SCOPED_TRACE("size " + sides[i]);
             const std::string single = dir.file("single.jpg");
             std::filesystem::remove(single);
-            const ProcessResult r = brunsk({sides[i], input, single});
+            std::vector<std::string> singleArgs = c.options;
+            singleArgs.insert(singleArgs.end(), {sides[i], input, single});
+            const ProcessResult r = brunsk(singleArgs);
             const std::string multiOutput = dir.file("multi-" + std::to_string(i) + ".jpg");
             ASSERT_EQ(std::filesystem::exists(multiOutput), r.status == 0);
             if (r.status == 0) {
