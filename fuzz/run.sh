@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Builds the brunsk fuzz target with clang (libFuzzer, AddressSanitizer, UBSan), makes the
-# seed corpus and fuzzes for the given number of seconds (default 600). Crashes, hangs and
-# leaks land in fuzz/findings/; keep each one in fuzz/regressions/ once fixed.
+# Builds a fuzz target with clang (libFuzzer, AddressSanitizer, UBSan), makes its seed
+# corpus and fuzzes for the given number of seconds (default 600). Crashes, hangs and leaks
+# land in fuzz/findings/ (fuzz/findings-facts/); keep each one in fuzz/regressions/
+# (fuzz/regressions-facts/) once fixed.
 #
-#   fuzz/run.sh [SECONDS] [JOBS] [TIMEOUT]
+#   fuzz/run.sh [--facts] [SECONDS] [JOBS] [TIMEOUT]
 #
+# Without --facts: brunsk's whole job. With it: what varnook reads of a photo, seeded also
+# with the leading segments of the mate-backgrounds photos. exiv2 is Debian's build, without
+# coverage or sanitizers: the fuzzer steers by our code, and a fault inside exiv2 shows as a
+# crash, not as a precise report.
 # TIMEOUT (seconds an input may take, default 10): raise it on a machine shared with
 # builds, where a starved process can pass 10 s on an input that takes a tenth of that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+facts=0
+if [ "${1:-}" = --facts ]; then
+  facts=1
+  shift
+fi
 seconds=${1:-600}
 jobs=${2:-1}
 timeout=${3:-10}
@@ -16,11 +26,19 @@ scripts/install-deps clang libclang-rt-dev
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOOK_FUZZ=ON \
   -DVARNOOK_SANITIZE=ON -DVARNOOK_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target brunsk_fuzz make_corpus
-corpus=fuzz/corpus
-mkdir -p "$corpus" fuzz/findings
-"$build/bin/make_corpus" "$corpus"
+if [ "$facts" = 1 ]; then
+  target=photo_facts_fuzz suffix=-facts extra=(-max_len=262144)
+  cmake --build "$build" -j"$(nproc)" --target "$target" make_facts_corpus
+  mkdir -p fuzz/corpus$suffix
+  "$build/bin/make_facts_corpus" fuzz/corpus$suffix $(find /usr/share/backgrounds -name '*.jpg' 2>/dev/null | sort | head -40)
+else
+  target=brunsk_fuzz suffix= extra=()
+  cmake --build "$build" -j"$(nproc)" --target "$target" make_corpus
+  mkdir -p fuzz/corpus
+  "$build/bin/make_corpus" fuzz/corpus
+fi
+mkdir -p fuzz/findings$suffix fuzz/regressions$suffix
 # The corpus keeps what earlier runs found, so coverage grows from run to run.
-"$build/bin/brunsk_fuzz" "$corpus" fuzz/regressions -max_total_time="$seconds" -timeout="$timeout" \
-  -rss_limit_mb=2048 -artifact_prefix=fuzz/findings/ -print_final_stats=1 \
+"$build/bin/$target" fuzz/corpus$suffix fuzz/regressions$suffix -max_total_time="$seconds" -timeout="$timeout" \
+  -rss_limit_mb=2048 "${extra[@]}" -artifact_prefix=fuzz/findings$suffix/ -print_final_stats=1 \
   $( [ "$jobs" -gt 1 ] && echo "-jobs=$jobs -workers=$jobs" )

@@ -41,13 +41,6 @@ std::int64_t nanoseconds(const timespec& time)
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-struct FileFacts {
-    std::uintmax_t bytes = 0;
-    std::int64_t modified = 0;
-    std::uint64_t inode = 0;
-    std::int64_t changed = 0;
-};
-
 // A regular file's facts; follow false looks at a link in the file's place, not through it.
 bool fileFacts(const std::string& path, bool follow, FileFacts& facts)
 {
@@ -64,14 +57,7 @@ bool fileFacts(const std::string& path, bool follow, FileFacts& facts)
 // A picture's facts: the file in its place as it stands, never a file a link leads to.
 bool pictureFacts(const std::string& picture, PictureSource& source)
 {
-    FileFacts facts;
-    if (!fileFacts(picture, false, facts) || facts.bytes == 0)
-        return false;
-    source.pictureBytes = facts.bytes;
-    source.pictureModified = facts.modified;
-    source.pictureInode = facts.inode;
-    source.pictureChanged = facts.changed;
-    return true;
+    return fileFacts(picture, false, source.picture) && source.picture.bytes != 0;
 }
 
 // The picture's path relative to the web folder; paths outside it are not recorded.
@@ -93,12 +79,14 @@ bool field(std::string_view& line, Number& value)
     return true;
 }
 
+bool fields(std::string_view& line, FileFacts& f)
+{
+    return field(line, f.bytes) && field(line, f.modified) && field(line, f.inode) && field(line, f.changed);
+}
+
 bool parseLine(std::string_view line, PictureSource& s, std::string_view& picture)
 {
-    if (!(field(line, s.photoPathHash) && field(line, s.photoBytes) && field(line, s.photoModified)
-          && field(line, s.photoInode) && field(line, s.photoChanged) && field(line, s.size)
-          && field(line, s.pictureBytes) && field(line, s.pictureModified) && field(line, s.pictureInode)
-          && field(line, s.pictureChanged))
+    if (!(field(line, s.photoPathHash) && fields(line, s.photo) && field(line, s.size) && fields(line, s.picture))
         || line.empty())
         return false;
     picture = line;
@@ -193,14 +181,7 @@ bool photoSource(const std::string& photo, int size, PictureSource& source)
     const std::filesystem::path absolute = std::filesystem::absolute(photo, error);
     source.photoPathHash = pathHash(error ? photo : absolute.lexically_normal().string());
     source.size = size;
-    FileFacts facts;
-    if (!fileFacts(photo, true, facts))
-        return false;
-    source.photoBytes = facts.bytes;
-    source.photoModified = facts.modified;
-    source.photoInode = facts.inode;
-    source.photoChanged = facts.changed;
-    return true;
+    return fileFacts(photo, true, source.photo);
 }
 
 PictureRecord PictureRecord::read(const std::string& webFolder, std::string& notice, bool contents)
@@ -346,12 +327,16 @@ void PictureRecordWriter::add(const std::string& relative, const PictureSource& 
 {
     if (!open())
         return;
-    std::fprintf(file_, "%llu %llu %lld %llu %lld %d %llu %lld %llu %lld %s\n",
-                 static_cast<unsigned long long>(s.photoPathHash), static_cast<unsigned long long>(s.photoBytes),
-                 static_cast<long long>(s.photoModified), static_cast<unsigned long long>(s.photoInode),
-                 static_cast<long long>(s.photoChanged), s.size, static_cast<unsigned long long>(s.pictureBytes),
-                 static_cast<long long>(s.pictureModified), static_cast<unsigned long long>(s.pictureInode),
-                 static_cast<long long>(s.pictureChanged), relative.c_str());
+    const auto facts = [this](const FileFacts& f) {
+        std::fprintf(file_, "%llu %lld %llu %lld ", static_cast<unsigned long long>(f.bytes),
+                     static_cast<long long>(f.modified), static_cast<unsigned long long>(f.inode),
+                     static_cast<long long>(f.changed));
+    };
+    std::fprintf(file_, "%llu ", static_cast<unsigned long long>(s.photoPathHash));
+    facts(s.photo);
+    std::fprintf(file_, "%d ", s.size);
+    facts(s.picture);
+    std::fprintf(file_, "%s\n", relative.c_str());
 }
 
 void PictureRecordWriter::note(const std::string& picture, PictureSource source)

@@ -33,17 +33,20 @@ inline constexpr std::size_t kPictureRecordMaxLine = 4096 + 256;
 // and change time (which every write moves, and which cannot be set back: a photo edited
 // in place with its size and date kept still differs), the picture's longer side, and the
 // picture file as its job wrote it, by the same facts.
+struct FileFacts {
+    std::uintmax_t bytes = 0;
+    std::int64_t modified = 0; // nanoseconds
+    std::uint64_t inode = 0;
+    std::int64_t changed = 0; // nanoseconds
+
+    bool operator==(const FileFacts&) const = default;
+};
+
 struct PictureSource {
     std::uint64_t photoPathHash = 0;
-    std::uintmax_t photoBytes = 0;
-    std::int64_t photoModified = 0; // nanoseconds
-    std::uint64_t photoInode = 0;
-    std::int64_t photoChanged = 0;  // nanoseconds
+    FileFacts photo;
     int size = 0;
-    std::uintmax_t pictureBytes = 0;
-    std::int64_t pictureModified = 0;
-    std::uint64_t pictureInode = 0;
-    std::int64_t pictureChanged = 0;
+    FileFacts picture;
 
     bool operator==(const PictureSource&) const = default;
 };
