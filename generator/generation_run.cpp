@@ -5,6 +5,7 @@
 #include "choice_frames.h"
 #include "generation_error.h"
 #include "job_counters.h"
+#include "modern_run.h"
 #include "photo_names.h"
 #include "photo_pages.h"
 #include "run_context.h"
@@ -49,6 +50,9 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     host.setBusy(true);
     settings.thumbnailsPerFrame = clampedThumbnailsPerFrame(settings.thumbnailsPerFrame);
     host.showFrameCount(frameCountText(settings.thumbnailsPerFrame));
+    // Before the page names are planned: they follow the photos' order.
+    if (settings.effectiveOrder() == PhotoOrder::date)
+        putInDateOrder(settings, host);
     planNamesAndAskTitle(settings, host);
     stopIfRequested(host);
 

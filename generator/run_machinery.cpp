@@ -598,8 +598,6 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
         if (modern) {
             ModernRun(settings, runHost, tools, [&](int planned) { totalJobs = std::max(planned, 1); });
         } else {
-            if (settings.effectiveOrder() == PhotoOrder::date)
-                putInDateOrder(settings, runHost);
             GenerationRun(settings, runHost, tools);
         }
         if (host.stopRequested())

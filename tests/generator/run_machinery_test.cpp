@@ -203,6 +203,29 @@ TEST(RunMachinery, CancelledTitleWritesNothing)
     }
 }
 
+// Stopped while the photos are read for date order, a classic run ends as a stop (it once
+// ended the program) and has written nothing.
+TEST(RunMachinery, StopWhileReadingThePhotosEndsTheRun)
+{
+    for (const PageFormat format : {PageFormat::frames, PageFormat::noFrames}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        album_testing::Album album;
+        album.addNumberedPhotos(3);
+        album.settings.pageFormat = format;
+        album.settings.photoOrder = PhotoOrder::date;
+        album.settings.webFolder = album.web + "nouvel album/";
+        album.host.title = "titre";
+        album.host.stop = [&] { return album.host.yields > 0; };
+        RunSetup setup;
+        setup.standIn = &album.launcher;
+        const RunOutcome outcome = makeAlbum(album.settings, album.host, album.fragments, setup);
+        EXPECT_EQ(outcome.ending, RunOutcome::Ending::stopped) << outcome.error;
+        EXPECT_FALSE(fs::exists(album.settings.webFolder));
+        EXPECT_TRUE(album.launcher.launches.empty());
+        EXPECT_EQ(album.host.busy.back(), false);
+    }
+}
+
 // Each failed photo is one line, in the order of the photos, with brunsk's reason when it
 // gives one (its lines "brunsk: ..." on its error output), else what the run saw.
 TEST(RunMachinery, EachFailedPhotoIsOneLineSayingWhy)
