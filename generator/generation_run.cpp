@@ -32,19 +32,6 @@ void createAlbumFolder(AlbumFolders& folders, const char* name)
     folders.folder(name);
 }
 
-// brunsk would write a photo's copy over the photo itself when the photos are read from one
-// of the album's own sub-folders: refuse before anything is written.
-void refusePhotoFolderInsideAlbum(const AlbumSettings& settings)
-{
-    for (const char* name : {kJpegFolder, kMiniFolder, kMiniaFolder}) {
-        std::error_code error;
-        const fs::path photos = settings.photoFolder.empty() ? fs::path(".") : fs::path(settings.photoFolder);
-        if (fs::equivalent(photos, fs::path(settings.webFolder + name), error))
-            throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « "
-                                  + name + " » de l'album : ses photos seraient remplacées");
-    }
-}
-
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
 {
     host.setBusy(true);
@@ -61,7 +48,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     if (settings.photoFiles.empty())
         throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");
     JobCounters counters = startJobCounters(settings.photoFiles.size(), settings.imagesPerPhoto());
-    refusePhotoFolderInsideAlbum(settings);
+    refusePhotoFolderInsideAlbum(settings, {kJpegFolder, kMiniFolder, kMiniaFolder});
     // Before anything is written, so a refused run leaves the album as it was.
     const PageFormat format = settings.pageFormat;
     AlbumFolders ownFolders(settings.webFolder);
@@ -105,6 +92,17 @@ std::string frameCountText(double thumbnailsPerFrame)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, thumbnailsPerFrame);
     return std::string(buffer, result.ptr);
+}
+
+void refusePhotoFolderInsideAlbum(const AlbumSettings& settings, const std::vector<std::string>& folders)
+{
+    const fs::path photos = settings.photoFolder.empty() ? fs::path(".") : fs::path(settings.photoFolder);
+    for (const std::string& name : folders) {
+        std::error_code error;
+        if (fs::equivalent(photos, fs::path(settings.webFolder + name), error))
+            throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « "
+                                  + name + " » de l'album : ses photos seraient remplacées");
+    }
 }
 
 void planNamesAndAskTitle(AlbumSettings& settings, RunHost& host)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace generator {
 
@@ -41,6 +42,10 @@ void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools
 // The first steps of every run: the page names worked out (a clash is refused before the
 // user types a title for nothing), then the title asked; a cancel throws RunCancelled.
 void planNamesAndAskTitle(AlbumSettings& settings, RunHost& host);
+
+// brunsk would write a photo's copy over the photo itself when the photos are read from one
+// of the album's own folders: GenerationError before anything is written.
+void refusePhotoFolderInsideAlbum(const AlbumSettings& settings, const std::vector<std::string>& folders);
 
 // Runs a generation's steps and ends them on the host as GenerationRun does: the controls
 // come back and the status says how it ended, whatever ended it.

@@ -4,6 +4,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <jpeg_io.h>
+#include <orientation.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -702,7 +703,7 @@ PhotoFacts readOpenPhoto(int fd)
     if (segments.exifBeforeFrame)
         orientation = resizer::exifOrientation(segments.exif.data(), segments.exif.size());
     if (segments.frameWidth > 0 && segments.frameHeight > 0) {
-        const bool turned = orientation >= 5 && orientation <= 8;
+        const bool turned = resizer::swapsSides(orientation);
         facts.width = turned ? segments.frameHeight : segments.frameWidth;
         facts.height = turned ? segments.frameWidth : segments.frameHeight;
     }

@@ -20,13 +20,7 @@ void copyDataFile(RunContext& run, const char* dataName, const char* albumName)
     const std::string from = run.settings.programFolder + dataName;
     const std::string to = run.settings.webFolder + albumName;
     // Read and write apart, so the message names the file at fault.
-    std::string content;
-    try {
-        content = common::readWholeFile(from);
-    } catch (const std::system_error& error) {
-        throw GenerationError("impossible de lire le fichier du programme « " + from + " » : "
-                              + frenchReason(error.code()));
-    }
+    const std::string content = readProgramFile(from);
     try {
         if (run.folders) {
             const AlbumFolders::Place place = run.folders->place(to);
@@ -61,6 +55,16 @@ void copyBackgroundPicture(RunContext& run)
 void copyIndexPage(RunContext& run)
 {
     copyDataFile(run, kIndexData, kIndexFile);
+}
+
+std::string readProgramFile(const std::string& path)
+{
+    try {
+        return common::readWholeFile(path);
+    } catch (const std::system_error& error) {
+        throw GenerationError("impossible de lire le fichier du programme « " + path + " » : "
+                              + frenchReason(error.code()));
+    }
 }
 
 } // namespace generator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace generator {
 
 struct RunContext;
@@ -12,5 +14,8 @@ void TitleFrame(RunContext& run);
 // the web folder, byte for byte; the target is replaced whole or not at all.
 void copyBackgroundPicture(RunContext& run);
 void copyIndexPage(RunContext& run);
+
+// A file of the program's own, whole; GenerationError naming it when it cannot be read.
+std::string readProgramFile(const std::string& path);
 
 } // namespace generator

@@ -2,7 +2,6 @@
 
 #include "generation_run.h"
 #include "program_names.h"
-#include "generation_run.h"
 #include "run_machinery.h"
 #include "web_folder_lock.h"
 

@@ -1,7 +1,8 @@
 #include "modern_copies.h"
 
+#include <resize_job.h>
+
 #include <algorithm>
-#include <cmath>
 
 namespace generator {
 
@@ -35,16 +36,9 @@ std::vector<ModernCopy> copiesAt(int width, int height, const int* steps, std::s
 
 void scaledSize(int width, int height, int size, int& scaledWidth, int& scaledHeight)
 {
-    // brunsk's own rule: the shorter side by the extended-precision quotient, halves to even.
-    if (width > height) {
-        scaledWidth = size;
-        scaledHeight = static_cast<int>(std::llrint(static_cast<long double>(height) * (static_cast<long double>(size) / width)));
-    } else {
-        scaledWidth = static_cast<int>(std::llrint(static_cast<long double>(width) * (static_cast<long double>(size) / height)));
-        scaledHeight = size;
-    }
-    scaledWidth = std::max(scaledWidth, 1);
-    scaledHeight = std::max(scaledHeight, 1);
+    const resizer::TargetSize target = resizer::targetSize(width, height, size);
+    scaledWidth = static_cast<int>(std::max<std::int64_t>(target.width, 1));
+    scaledHeight = static_cast<int>(std::max<std::int64_t>(target.height, 1));
 }
 
 std::vector<ModernCopy> photoCopies(int width, int height)

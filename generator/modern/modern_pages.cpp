@@ -1,15 +1,14 @@
 #include "modern_pages.h"
 
-#include "atomic_file.h"
-#include "generation_error.h"
+#include "album_layout.h"
 #include "page_text.h"
 #include "run_context.h"
+#include "title_frame.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
 
 namespace generator {
 
@@ -17,13 +16,7 @@ namespace {
 
 std::string readTemplate(const std::string& programFolder, const char* name)
 {
-    const std::string path = programFolder + kModernDataFolder + name;
-    try {
-        return common::readWholeFile(path);
-    } catch (const std::system_error& error) {
-        throw GenerationError("impossible de lire le fichier du programme « " + path + " » : "
-                              + frenchReason(error.code()));
-    }
+    return readProgramFile(programFolder + kModernDataFolder + name);
 }
 
 // Where the section that opens at `from` (just after its tag) ends: the position of its
@@ -104,7 +97,7 @@ TemplateValues commonValues(const AlbumSettings& settings)
     values["background"] = background;
     values["foreground"] = readableTextColour(background);
     if (settings.backgroundMode == BackgroundMode::image)
-        values["backimage"] = "back.gif";
+        values["backimage"] = kBackgroundFile;
     values["title"] = settings.albumTitle.empty() ? std::string("Album photo") : settings.albumTitle;
     values["plaintitle"] = plainTitle(settings);
     return values;
@@ -147,14 +140,20 @@ std::string srcsetOf(const std::string& prefix, const std::vector<ModernCopy>& c
     return srcset;
 }
 
+// Width over height, as the pages write it.
+std::string ratioText(const ModernCopy& copy)
+{
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(copy.width) / copy.height);
+    return ratio;
+}
+
 // The width the photo is drawn at: the whole width, or the height under the bar times
 // its aspect, whichever is less (as album.css draws it).
 std::string sizesOf(const ModernCopy& largest)
 {
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(largest.width) / largest.height);
     return "(max-aspect-ratio: " + std::to_string(largest.width) + "/" + std::to_string(largest.height)
-        + ") 100vw, calc((100vh - 3rem) * " + ratio + ")";
+        + ") 100vw, calc((100vh - 3rem) * " + ratioText(largest) + ")";
 }
 
 std::string lowerCaseAscii(std::string text)
@@ -234,6 +233,11 @@ std::string modernIndexName(int page)
     return page == 0 ? std::string("index.html") : "index" + std::to_string(page + 1) + ".html";
 }
 
+int modernIndexPageCount(std::size_t photos)
+{
+    return std::max(1, splitIntoPages(static_cast<int>(photos), kModernTilesPerPage).pageCount());
+}
+
 double contrastRatio(std::string_view first, std::string_view second)
 {
     const double a = luminance(first) + 0.05;
@@ -258,7 +262,7 @@ std::string modernIndexText(const ModernTemplates& templates, const AlbumSetting
                             const std::vector<ModernPhoto>& photos, int page)
 {
     TemplateValues values = commonValues(settings);
-    const int pageCount = std::max(1, static_cast<int>((photos.size() + kModernTilesPerPage - 1) / kModernTilesPerPage));
+    const int pageCount = modernIndexPageCount(photos.size());
     values["count"] = photoCount(photos.size());
     values["description"] = "Album photo « " + values["plaintitle"] + " » : " + photoCount(photos.size()) + ".";
     if (pageCount > 1) {
@@ -322,15 +326,13 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
         if (copy.step <= 1280)
             fallback = &copy;
     }
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.4f", static_cast<double>(largest.width) / largest.height);
     values["name"] = shown;
     values["src"] = "../" + modernImageLink(fallback->step) + name;
     values["srcset"] = srcsetOf("../", photo.copies, name);
     values["sizes"] = sizesOf(largest);
     values["width"] = std::to_string(largest.width);
     values["height"] = std::to_string(largest.height);
-    values["ratio"] = ratio;
+    values["ratio"] = ratioText(largest);
     values["largest"] = "../" + modernImageLink(largest.step) + name;
     values["largestsize"] = std::to_string(largest.width) + " × " + std::to_string(largest.height);
     values["number"] = std::to_string(index + 1);

@@ -49,6 +49,8 @@ struct ModernPhoto {
 
 // index.html, index2.html...
 std::string modernIndexName(int page);
+// How many index pages hold the album's photos (at least one).
+int modernIndexPageCount(std::size_t photos);
 
 // Black or white, whichever contrasts more with the colour ("RRGGBB"): "#000" or "#fff".
 std::string readableTextColour(std::string_view background);

@@ -16,7 +16,6 @@
 #include "web_folder_lock.h"
 
 #include <filesystem>
-#include <numeric>
 #include <system_error>
 
 namespace generator {
@@ -38,18 +37,13 @@ std::vector<std::string> modernFolders()
 
 // Everything refused before the first write, so a refused run leaves the web folder as it
 // was: a link or anything but a folder in place of one of the album's folders (pages and
-// pictures would go wherever it points), or photos read from one of them (their copies
-// would replace them).
+// pictures would go wherever it points), or photos read from one of them.
 void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders)
 {
-    const fs::path photos = settings.photoFolder.empty() ? fs::path(".") : fs::path(settings.photoFolder);
-    for (const std::string& name : modernFolders()) {
+    const std::vector<std::string> names = modernFolders();
+    for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
-        std::error_code error;
-        if (fs::equivalent(photos, fs::path(settings.webFolder + name), error))
-            throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « "
-                                  + name + " » de l'album : ses photos seraient remplacées");
-    }
+    refusePhotoFolderInsideAlbum(settings, names);
 }
 
 // What each photo says of itself, in list order.
@@ -147,7 +141,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     writeAlbumPage(run, settings.webFolder + kModernScriptFile, templates.script);
 
     host.setStatus("création des pages miniatures ");
-    const int indexPages = static_cast<int>((photos.size() + kModernTilesPerPage - 1) / kModernTilesPerPage);
+    const int indexPages = modernIndexPageCount(photos.size());
     for (int page = 0; page < indexPages; ++page) {
         writeAlbumPage(run, settings.webFolder + modernIndexName(page), modernIndexText(templates, settings, photos, page));
         host.yield();
