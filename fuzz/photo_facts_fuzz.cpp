@@ -13,20 +13,21 @@
 
 namespace {
 
-const std::string& photoPath()
+// One memory file for every input, read back by its name as the album reads a photo.
+struct PhotoFile {
+    int fd;
+    std::string path;
+};
+
+const PhotoFile& photoFile()
 {
-    static const std::string path = [] {
+    static const PhotoFile file = [] {
         const int fd = ::memfd_create("photo-facts-fuzz", MFD_CLOEXEC);
         if (fd < 0)
             std::abort();
-        return "/proc/self/fd/" + std::to_string(fd);
+        return PhotoFile{fd, "/proc/self/fd/" + std::to_string(fd)};
     }();
-    return path;
-}
-
-int photoFile()
-{
-    return std::stoi(photoPath().substr(sizeof "/proc/self/fd/" - 1));
+    return file;
 }
 
 void checkText(const std::string& text, std::size_t bound)
@@ -45,10 +46,10 @@ void checkText(const std::string& text, std::size_t bound)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const int fd = photoFile();
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+    const PhotoFile& photo = photoFile();
+    if (::ftruncate(photo.fd, 0) != 0 || ::pwrite(photo.fd, data, size, 0) != static_cast<ssize_t>(size))
         std::abort();
-    const generator::PhotoFacts facts = generator::readPhotoFacts(photoPath());
+    const generator::PhotoFacts facts = generator::readPhotoFacts(photo.path);
     checkText(facts.caption, 2000);
     checkText(facts.make, 200);
     checkText(facts.model, 200);

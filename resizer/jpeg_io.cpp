@@ -198,10 +198,9 @@ void countScans(j_common_ptr common)
         return;
     monitor->lastScan = scans;
     if (scans > monitor->maxScans) {
-        auto* err = reinterpret_cast<ErrorManager*>(common->err);
-        std::snprintf(err->reason, sizeof err->reason, "trop de passes dans l'image progressive (plus de %d)",
-                      monitor->maxScans);
-        std::longjmp(err->jump, 1);
+        char reason[sizeof ErrorManager::reason];
+        std::snprintf(reason, sizeof reason, "trop de passes dans l'image progressive (plus de %d)", monitor->maxScans);
+        refuse(common, reason);
     }
     for (int c = 0; c < cinfo->comps_in_scan; ++c) {
         const jpeg_component_info* comp = cinfo->cur_comp_info[c];
@@ -241,6 +240,28 @@ int nextByte(j_decompress_ptr cinfo)
     return *src->next_input_byte++;
 }
 
+// Reads the start of a segment's payload for as long as it matches `signature`, counting
+// each byte read off `length`; true when the whole signature matched.
+bool readSignature(j_decompress_ptr cinfo, const char* signature, std::size_t size, long& length)
+{
+    std::size_t matched = 0;
+    bool differs = false;
+    while (!differs && matched < size && length > 0) {
+        --length;
+        differs = nextByte(cinfo) != static_cast<unsigned char>(signature[matched]);
+        matched += differs ? 0 : 1;
+    }
+    return matched == size;
+}
+
+// Appends the rest of the payload to `out`.
+void appendPayload(j_decompress_ptr cinfo, long& length, std::vector<std::uint8_t>& out)
+{
+    out.reserve(out.size() + std::size_t(length));
+    for (; length > 0; --length)
+        out.push_back(static_cast<std::uint8_t>(nextByte(cinfo)));
+}
+
 // Keeps the payload of the first APP1 segment that is Exif data and skips every other
 // one, so a file of many segments costs no memory.
 boolean readApp1(j_decompress_ptr cinfo)
@@ -252,18 +273,10 @@ boolean readApp1(j_decompress_ptr cinfo)
         return TRUE;
     if (!job->exifFound && !job->headerRead) {
         constexpr char kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
-        std::size_t matched = 0;
-        bool differs = false;
-        while (!differs && matched < sizeof kExif && length > 0) {
-            --length;
-            differs = nextByte(cinfo) != static_cast<unsigned char>(kExif[matched]);
-            matched += differs ? 0 : 1;
-        }
-        if (matched == sizeof kExif) {
+        if (readSignature(cinfo, kExif, sizeof kExif, length)) {
             job->exifFound = true;
             job->exif.assign(kExif, kExif + sizeof kExif);
-            for (; length > 0; --length)
-                job->exif.push_back(static_cast<std::uint8_t>(nextByte(cinfo)));
+            appendPayload(cinfo, length, job->exif);
         }
     }
     (*cinfo->src->skip_input_data)(cinfo, length);
@@ -281,26 +294,15 @@ boolean readApp2(j_decompress_ptr cinfo)
         return TRUE;
     if (!job->headerRead && !job->profileTooLarge) {
         constexpr char kIcc[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
-        std::uint8_t start[sizeof kIcc];
-        std::size_t matched = 0;
-        bool differs = false;
-        while (!differs && matched < sizeof kIcc && length > 0) {
-            --length;
-            start[matched] = static_cast<std::uint8_t>(nextByte(cinfo));
-            differs = start[matched] != static_cast<unsigned char>(kIcc[matched]);
-            matched += differs ? 0 : 1;
-        }
-        if (matched == sizeof kIcc) {
+        if (readSignature(cinfo, kIcc, sizeof kIcc, length)) {
             job->profileBytes += std::int64_t(sizeof kIcc) + length;
             if (job->profileBytes > kMaxProfileBytes) {
                 job->profileTooLarge = true;
                 job->profileChunks.clear();
                 job->profileChunks.shrink_to_fit();
             } else {
-                std::vector<std::uint8_t>& chunk = job->profileChunks.emplace_back(start, start + sizeof kIcc);
-                chunk.reserve(chunk.size() + std::size_t(length));
-                for (; length > 0; --length)
-                    chunk.push_back(static_cast<std::uint8_t>(nextByte(cinfo)));
+                std::vector<std::uint8_t>& chunk = job->profileChunks.emplace_back(kIcc, kIcc + sizeof kIcc);
+                appendPayload(cinfo, length, chunk);
             }
         }
     }

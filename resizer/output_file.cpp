@@ -4,12 +4,8 @@
 #include "failure.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstring>
 #include <memory>
-#include <system_error>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,9 +105,8 @@ void refuseUnlessRegular(const std::string& path)
 OutputFile::OutputFile(const std::string& path) : path_(path)
 {
     refuseUnlessRegular(path);
+    // A name too long for the system is told by mkostemp as ENAMETOOLONG.
     temp_ = common::temporaryTemplate(path);
-    if (temp_.size() > PATH_MAX)
-        fail(ENAMETOOLONG);
     node_ = std::make_unique<PendingNode>();
     SignalsHeld held;
     // mkostemp fills in the name in place; the node then points at it until it is withdrawn.

@@ -12,8 +12,6 @@
 #include <cerrno>
 #include <limits>
 #include <memory>
-#include <stdexcept>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -261,11 +259,10 @@ bool progressiveCopies(const JpegHeader& header, CopyScans scans)
 
 } // namespace
 
-std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels,
-                       CopyScans scans)
+std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels)
 {
     JobPlan plan;
-    const bool progressive = progressiveCopies(header, scans);
+    const bool progressive = header.multipleScans;
     planJob(header, sides, maxPixels, !progressive, progressive, plan);
     return plan.bytes;
 }

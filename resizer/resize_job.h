@@ -76,11 +76,12 @@ std::string escapeForTerminal(std::string_view text);
 // as its rows are made. The pixels are the same either way.
 enum class CopyScans { likePhoto, sequential };
 
-// What a file job (resizeJpegFile) predicts it will hold for these sides, from the header
-// alone: sequential copies streamed to their files, progressive ones held whole. Throws
-// Failure when an image would exceed maxPixels or no target can be made.
+// What a file job (resizeJpegFile) with copies like the photo predicts it will hold for
+// these sides, from the header alone: sequential copies streamed to their files,
+// progressive ones held whole. Throws Failure when an image would exceed maxPixels or no
+// target can be made.
 std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides,
-                       std::int64_t maxPixels = kMaxPixels, CopyScans scans = CopyScans::likePhoto);
+                       std::int64_t maxPixels = kMaxPixels);
 
 // One result of a job: the upright picture at one side, or why it could not be made.
 struct Resized {

@@ -1,5 +1,6 @@
 #include "jpeg_fixtures.h"
 #include "jpeg_segments.h"
+#include "photo_segments.h"
 #include "process.h"
 #include "resize_job.h"
 
@@ -15,6 +16,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using fixtures::fnv1a;
 using fixtures::JpegRecipe;
 using fixtures::ProcessResult;
 using fixtures::TempDir;
@@ -49,20 +51,13 @@ const std::string kFolderOutput = "la copie prendrait la place d'un dossier";
 const std::string kCut = "image JPEG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image";
 const std::string kTooThin = "la taille demand\xC3\xA9" "e est trop petite pour les proportions de l'image";
 
-std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::uint8_t b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
-    return hash;
-}
-
 // An APP2 colour profile of one chunk; its contents are only carried, never read.
 std::vector<std::uint8_t> oneChunkProfile()
 {
-    std::string payload("ICC_PROFILE\0\x01\x01", 14);
+    std::vector<std::uint8_t> profile;
     for (int i = 0; i < 600; ++i)
-        payload += char(i * 7);
+        profile.push_back(std::uint8_t(i * 7));
+    const std::vector<std::uint8_t> payload = fixtures::iccSegment(profile);
     const std::size_t length = payload.size() + 2;
     std::vector<std::uint8_t> segment = {0xFF, 0xE2, std::uint8_t(length >> 8), std::uint8_t(length)};
     segment.insert(segment.end(), payload.begin(), payload.end());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+using fixtures::fnv1a;
 using fixtures::ProcessResult;
 using fixtures::TempDir;
 
@@ -187,14 +188,6 @@ Bytes withoutApp2(const Bytes& jpeg)
 Bytes jfifOf(const Bytes& jpeg)
 {
     return fixtures::jpegSegments(jpeg).at(1).bytes;
-}
-
-std::uint64_t fnv1a(const Bytes& bytes)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const std::uint8_t b : bytes)
-        hash = (hash ^ b) * 0x100000001b3ull;
-    return hash;
 }
 
 ProcessResult brunsk(const std::vector<std::string>& args)

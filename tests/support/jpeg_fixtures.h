@@ -23,6 +23,9 @@ std::vector<std::uint8_t> makeJpeg(const JpegRecipe& recipe);
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readFile(const std::string& path);
 
+// The 64-bit FNV-1a hash of the bytes, for pinning a file's exact contents.
+std::uint64_t fnv1a(const std::vector<std::uint8_t>& bytes);
+
 // What a decoder sees in a JPEG file, read back for assertions.
 struct JpegFacts {
     int width = 0;
