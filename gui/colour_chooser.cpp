@@ -98,8 +98,22 @@ ColourChooser::ColourChooser(QWidget* parent)
             return;
         const uint rgb = text.toUInt(nullptr, 16);
         const int values[] = {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};
-        for (int i = 0; i < 3; ++i)
-            static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(kBars[i])))->setValue(values[i]);
+        // All three move quietly and the colour is mixed once: a half-set colour would be
+        // sent, and written back over the code being typed.
+        bool moved = false;
+        for (int i = 0; i < 3; ++i) {
+            auto* bar = static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(kBars[i])));
+            auto* spin = static_cast<QSpinBox*>(controls_.value(QString::fromLatin1(kSpins[i])));
+            if (bar->value() == values[i])
+                continue;
+            const QSignalBlocker quietBar(bar);
+            const QSignalBlocker quietSpin(spin);
+            bar->setValue(values[i]);
+            spin->setValue(values[i]);
+            moved = true;
+        }
+        if (moved)
+            couleur();
     });
     setTabOrder(previous, preview);
     setTabOrder(preview, code);

@@ -150,11 +150,8 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        auto* list = static_cast<DriveList*>(widget());
         if (t == QAccessible::Value)
-            return list->currentText();
-        if (t == QAccessible::Name && !list->accessibleName().isEmpty())
-            return list->accessibleName();
+            return static_cast<DriveList*>(widget())->currentText();
         return QAccessibleWidget::text(t);
     }
 

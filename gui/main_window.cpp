@@ -21,7 +21,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -89,6 +88,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         options_.programFolder = generator::programFolder();
     if (!options_.clockRate)
         options_.clockRate = [] { return generator::proc1(); };
+    if (!options_.openUrl)
+        options_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!options_.drives.isEmpty())
         driveFolders_ = DriveFolders(options_.drives);
 
@@ -263,9 +264,7 @@ void MainWindow::connectHandlers()
     connect(control<QPushButton>("Command6"), &QPushButton::clicked, this, &MainWindow::command6Clicked);
     // Return picks an option; an arrow key moves the background choice without opening
     // the colour chooser.
-    for (QAbstractButton* button : option2->buttons())
-        button->installEventFilter(this);
-    for (QButtonGroup* buttons : {option1, option3}) {
+    for (QButtonGroup* buttons : {option1, option2, option3}) {
         for (QAbstractButton* button : buttons->buttons())
             button->installEventFilter(this);
     }
@@ -586,10 +585,7 @@ void MainWindow::command4Clicked()
 {
     // Nothing is reported when no application can open the page.
     const QUrl help = QUrl::fromLocalFile(programFolder_ + QString::fromLatin1(generator::kHelpFile));
-    if (options_.openUrl)
-        options_.openUrl(help);
-    else
-        QDesktopServices::openUrl(help);
+    options_.openUrl(help);
 }
 
 bool MainWindow::stopRequested() const
@@ -628,7 +624,6 @@ void MainWindow::command5Clicked()
     }
     control<QPushButton>("Command6")->hide();
     albumEntry_.clear();
-    runPhotos_ = static_cast<int>(settings.photoFiles.size());
     runSettings_ = settings;
     runStatus_.clear();
     runClock_.invalidate();
@@ -654,8 +649,7 @@ void MainWindow::command6Clicked()
     if (albumEntry_.isEmpty())
         return;
     const QUrl page = QUrl::fromLocalFile(albumEntry_);
-    const bool opened = options_.openUrl ? options_.openUrl(page) : QDesktopServices::openUrl(page);
-    if (!opened)
+    if (!options_.openUrl(page))
         showStatus(QStringLiteral("aucune application n'a pu ouvrir « %1 »").arg(albumEntry_));
 }
 
@@ -828,15 +822,16 @@ void MainWindow::setFinished(int finished, int total)
     showGauge(finished, total);
     // Pictures are counted as they end; every photo has as many, so the photos done are
     // the whole share of them.
-    if (runPhotos_ <= 0 || total <= 0)
+    const auto photos = static_cast<int>(runSettings_.photoFiles.size());
+    if (photos <= 0 || total <= 0)
         return;
-    const int done = int(qint64(finished) * runPhotos_ / total);
-    control<QLabel>("Label13")->setText(QStringLiteral("%1 / %2 photos").arg(done).arg(runPhotos_));
+    const int done = int(qint64(finished) * photos / total);
+    control<QLabel>("Label13")->setText(QStringLiteral("%1 / %2 photos").arg(done).arg(photos));
     if (!runClock_.isValid())
         runClock_.start();
     // A few photos first, or the estimate says little.
     constexpr int kPhotosBeforeEstimate = 3;
-    timeLeft_ = done >= kPhotosBeforeEstimate ? timeLeftText(runClock_.elapsed(), done, runPhotos_) : QString();
+    timeLeft_ = done >= kPhotosBeforeEstimate ? timeLeftText(runClock_.elapsed(), done, photos) : QString();
     if (!runStatus_.isEmpty())
         showStatus(runStatus_);
 }
@@ -849,19 +844,20 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
     timeLeft_.clear();
     const int failedPhotos = failedPhotoCount(outcome.problems, runSettings_);
     const auto problems = static_cast<int>(outcome.problems.size());
+    const auto photos = static_cast<int>(runSettings_.photoFiles.size());
     if (outcome.ending == Ending::complete || outcome.ending == Ending::incomplete) {
         albumEntry_ = fromNative(outcome.entryPage);
         control<QPushButton>("Command6")->show();
     }
     switch (outcome.ending) {
     case Ending::complete:
-        showStatus(QString::fromStdString(completeStatus(outcome)), true);
+        showStatus(completeStatus(outcome), true);
         return;
     case Ending::incomplete: {
-        const QString message = incompleteMessage(outcome, runPhotos_, failedPhotos);
+        const QString message = incompleteMessage(outcome, photos, failedPhotos);
         showStatus(QStringLiteral("album incomplet : %1 sur %2 ; il est dans « %3 »")
                        .arg(failureText(failedPhotos, problems))
-                       .arg(runPhotos_)
+                       .arg(photos)
                        .arg(QFileInfo(albumEntry_).absolutePath()));
         if (isVisible()) {
             QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
@@ -887,13 +883,12 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
     }
 }
 
-std::string MainWindow::completeStatus(const generator::RunOutcome& outcome)
+QString MainWindow::completeStatus(const generator::RunOutcome& outcome)
 {
     const QString folder = QFileInfo(fromNative(outcome.entryPage)).absolutePath();
     return QStringLiteral("album terminé : %1 images vérifiées ; il est dans « %2 »")
         .arg(outcome.checkedPictures)
-        .arg(folder)
-        .toStdString();
+        .arg(folder);
 }
 
 QString MainWindow::failureText(int failedPhotos, int problems)

@@ -95,7 +95,7 @@ public:
 
     // The status of a complete album, and the message naming an incomplete one's problems
     // (one line per photo that failed).
-    static std::string completeStatus(const generator::RunOutcome& outcome);
+    static QString completeStatus(const generator::RunOutcome& outcome);
     static QString incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos);
     // How many of the run's photos the problems name: a photo by its own name or by its
     // pictures' (adjusted) name, as a whole path component. Problems naming no photo (the
@@ -177,7 +177,6 @@ private:
     QString pictures_;
     bool webChosen_ = false;
     QString albumEntry_;    // the page the open button opens
-    int runPhotos_ = 0;     // photos of the run under way
     generator::AlbumSettings runSettings_; // what the run under way started with
     QElapsedTimer runClock_; // from the run's first launch
     QString runStatus_;     // the run's own status, which the time left precedes

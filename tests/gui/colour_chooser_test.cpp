@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -219,6 +220,7 @@ void ColourChooserTest::typedValues_data()
     QTest::newRow("red's value") << "Spinr" << "12" << QColor(12, 255, 255);
     QTest::newRow("blue's value") << "Spinb" << "200" << QColor(255, 255, 200);
     QTest::newRow("hex code") << "Text2" << "0a80Ff" << QColor(0x0A, 0x80, 0xFF);
+    QTest::newRow("hex code, every component") << "Text2" << "12aB3c" << QColor(0x12, 0xAB, 0x3C);
     QTest::newRow("hex code unfinished: nothing yet") << "Text2" << "0A8" << QColor(255, 255, 255);
     QTest::newRow("not hex: refused") << "Text2" << "zz" << QColor(255, 255, 255);
 }
@@ -234,6 +236,7 @@ void ColourChooserTest::typedValues()
     if (!edit)
         edit = box->findChild<QLineEdit*>();
     edit->selectAll();
+    QSignalSpy mixed(chooser, &gui::ColourChooser::colourMixed);
     QTest::keyClicks(edit, typed);
     if (field != QLatin1String("Text2"))
         QTest::keyClick(edit, Qt::Key_Return);
@@ -241,6 +244,12 @@ void ColourChooserTest::typedValues()
     QCOMPARE(bar("HScrollr")->value(), colour.red());
     QCOMPARE(bar("HScrollv")->value(), colour.green());
     QCOMPARE(bar("HScrollb")->value(), colour.blue());
+    if (field == QLatin1String("Text2") && typed.size() == 6) {
+        // A whole code keeps its letters as typed and sends only the finished colour.
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(mixed.count(), 1);
+        QCOMPARE(mixed.at(0).at(0).value<QColor>(), colour);
+    }
 }
 
 void ColourChooserTest::keyboardOrder()

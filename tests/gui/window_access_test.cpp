@@ -80,11 +80,6 @@ double contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QString withSeparator(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 QPalette darkPalette()
 {
     QPalette dark;
@@ -287,7 +282,7 @@ void WindowAccessTest::tabbingThroughTheWebListChoosesNothing()
     // An arrow key chooses.
     QTest::keyClick(dir2, Qt::Key_Down);
     QVERIFY(window_->webFolderChosen());
-    QCOMPARE(window_->webFolder(), withSeparator(dir2->folder()));
+    QCOMPARE(window_->webFolder(), gui::withTrailingSeparator(dir2->folder()));
 }
 
 void WindowAccessTest::accessKeys_data()

@@ -84,6 +84,15 @@ std::map<std::string, fs::path> filesUnder(const fs::path& folder)
     return files;
 }
 
+// Every path under folder, files and folders, in the order the walk meets them.
+std::vector<std::string> pathsUnder(const fs::path& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        paths.push_back(entry.path().string());
+    return paths;
+}
+
 // A user clicking a control, delivered whenever the window's event loop next turns.
 void clickLater(QWidget* widget, int delayMs = 0)
 {
@@ -614,9 +623,7 @@ void WindowRunTest::cancelledTitleWritesNothing()
         control<gui::FolderList>(window.get(), QStringLiteral("Dir2"))->openFolder(q(web_ + "/nouveau"));
         fs::remove(web_ + "/nouveau");
     }
-    std::vector<std::string> before;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
-        before.push_back(entry.path().string());
+    const std::vector<std::string> before = pathsUnder(dir_->path());
     CatchShow catcher;
     catcher.setCallback<QInputDialog>([escape](QInputDialog* box) {
         if (escape)
@@ -630,9 +637,7 @@ void WindowRunTest::cancelledTitleWritesNothing()
     QVERIFY(!window->isRunning());
     QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunCancelledStatus));
     QVERIFY(launcher.launches.empty());
-    std::vector<std::string> after;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
-        after.push_back(entry.path().string());
+    const std::vector<std::string> after = pathsUnder(dir_->path());
     QCOMPARE(after, before);
     for (const char* name : {"Command1", "Command5", "Dir1", "Dir2", "Text5"})
         QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
@@ -720,9 +725,7 @@ void WindowRunTest::folderOfOtherFilesIsAskedFor()
     gui::MainWindowOptions options = testOptions();
     options.launcher = &launcher;
     std::unique_ptr<gui::MainWindow> window = openWindow(options);
-    std::vector<std::string> before;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
-        before.push_back(entry.path().string());
+    const std::vector<std::string> before = pathsUnder(dir_->path());
     QString question;
     CatchShow questionCatcher;
     questionCatcher.setCallback<QMessageBox>([&](QMessageBox* box) {
@@ -743,9 +746,7 @@ void WindowRunTest::folderOfOtherFilesIsAskedFor()
     QCOMPARE(titleCatcher.count(), written ? 1 : 0);
     QCOMPARE(fs::exists(web_ + "/jpeg/PHOTO1.JPG"), written);
     if (!written) {
-        std::vector<std::string> after;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_->path()))
-            after.push_back(entry.path().string());
+        const std::vector<std::string> after = pathsUnder(dir_->path());
         QCOMPARE(after, before);
         QVERIFY(status(window.get()).startsWith(QStringLiteral("création annulée")));
         QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
