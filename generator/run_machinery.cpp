@@ -476,11 +476,10 @@ public:
 
 private:
     // At the first launch, which comes after the run has taken the web folder's lock: read
-    // any earlier, the record could be one another run is still rewriting. What a killed
-    // run left behind is cleared now, when no other run can be writing it.
+    // any earlier, the record could be one another run is still rewriting. (Taking the
+    // lock cleared the temporary records a killed run left.)
     void readOldRecord()
     {
-        removeStaleRecordTemporaries(webFolder_);
         std::string notice;
         old_ = PictureRecord::read(webFolder_, notice, !remakeAll_);
         if (!notice.empty())
