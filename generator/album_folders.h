@@ -56,6 +56,10 @@ private:
     std::map<std::string, int> opened_; // relative folder text -> descriptor
 };
 
+// Makes the folder, and those above it, when missing. GenerationError naming it when it
+// cannot be made or something else stands there.
+void makeFolder(const std::string& folder);
+
 // The longest file name the folder takes (pathconf's NAME_MAX): for a folder still to be
 // made, that of the nearest one above it that exists; 255 when the system does not say.
 std::size_t folderNameLimit(const std::string& folder);

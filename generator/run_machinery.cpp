@@ -10,6 +10,7 @@
 #include "picture_record.h"
 #include "program_names.h"
 #include "run_host.h"
+#include "utf8.h"
 #include "web_folder_lock.h"
 
 #include <algorithm>
@@ -46,12 +47,8 @@ std::string resizerReasons(const std::string& errorText)
         if (line.compare(0, prefix.size(), prefix) != 0)
             continue;
         line = line.substr(prefix.size());
-        if (line.size() > kLongestReason) {
-            std::size_t cut = kLongestReason; // never half a UTF-8 character
-            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-                --cut;
-            line.resize(cut);
-        }
+        if (line.size() > kLongestReason)
+            line.resize(detail::utf8CutAt(line, kLongestReason));
         const std::size_t first = line.find_first_not_of(' ');
         if (first == std::string::npos)
             continue;
@@ -268,8 +265,7 @@ public:
                 ++k;
             if (k == bound.childFolders.size())
                 bound.childFolders.push_back({place.folder, place.folderText});
-            bound.childArguments[at] =
-                "/proc/self/fd/" + std::to_string(kFirstChildFolder + static_cast<int>(k)) + "/" + place.name;
+            bound.childArguments[at] = childFolderPath(k) + place.name;
         }
         launcher_.launch(bound);
     }
