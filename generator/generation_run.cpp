@@ -23,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An existing folder is accepted; a missing web folder is made along with it. A link in
-// the sub-folder's place is refused: pictures and pages would be written wherever it
-// points (the web folder itself may be a link: the user chose it).
-void createAlbumFolder(AlbumFolders& folders, const char* name)
-{
-    folders.folder(name);
-}
-
 // brunsk would write a photo's copy over the photo itself when the photos are read from one
 // of the album's own sub-folders: refuse before anything is written.
 void refusePhotoFolderInsideAlbum(const AlbumSettings& settings)
@@ -66,7 +58,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
         folders.refuseWhatIsNoFolder(kind.subFolder);
     if (tools.webFolderLock)
         tools.webFolderLock->acquire(settings.webFolder, host);
-    createAlbumFolder(folders, kJpegFolder);
+    folders.folder(kJpegFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
@@ -74,12 +66,12 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
 
     if (format == PageFormat::noFrames || format == PageFormat::both) {
         host.setStatus("création du sous répertoires mini");
-        createAlbumFolder(folders, kMiniFolder);
+        folders.folder(kMiniFolder);
         host.setStatus("création des pages miniatures ");
         ThumbnailPages(run);
     }
     if (format == PageFormat::frames || format == PageFormat::both) {
-        createAlbumFolder(folders, kMiniaFolder);
+        folders.folder(kMiniaFolder);
         host.yield();
         TitleFrame(run);
         const std::string firstPhotoPage = settings.allThumbnailsInOneFrame ? g_framec(run) : n_framec(run);
