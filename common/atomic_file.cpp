@@ -120,12 +120,15 @@ int createTemporary(int folder, std::string& name, const std::string& shownPath)
 
 } // namespace
 
-void writeFileAtomically(int folder, const std::string& name, const void* data, std::size_t size,
-                         const std::string& shownPath)
+namespace {
+
+// What both forms do once the temporary file is made: its mode, its bytes, then the rename
+// over the target; on any failure the temporary file goes. folder is AT_FDCWD for paths.
+void fillAndRename(FileDescriptor& fd, int folder, const std::string& temp, const std::string& name, const void* data,
+                   std::size_t size, const std::string& shownPath)
 {
-    std::string temp;
-    FileDescriptor fd(createTemporary(folder, temp, shownPath));
     try {
+        // The temporary file was created 0600.
         const mode_t mode = replacementMode(folder, name);
         if (::fchmod(fd.get(), mode) != 0)
             fail(errno, "cannot set the mode of", shownPath);
@@ -141,6 +144,16 @@ void writeFileAtomically(int folder, const std::string& name, const void* data, 
     }
 }
 
+} // namespace
+
+void writeFileAtomically(int folder, const std::string& name, const void* data, std::size_t size,
+                         const std::string& shownPath)
+{
+    std::string temp;
+    FileDescriptor fd(createTemporary(folder, temp, shownPath));
+    fillAndRename(fd, folder, temp, name, data, size, shownPath);
+}
+
 void writeFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
     std::string temp = temporaryTemplate(path);
@@ -150,20 +163,7 @@ void writeFileAtomically(const std::string& path, const void* data, std::size_t 
     if (fd.get() < 0)
         fail(errno, "cannot create", path);
     temp.assign(templ.data());
-    try {
-        // mkstemp creates 0600.
-        const mode_t mode = replacementMode(path);
-        if (::fchmod(fd.get(), mode) != 0)
-            fail(errno, "cannot set the mode of", path);
-        writeAll(fd.get(), static_cast<const char*>(data), size, path);
-        if (::close(fd.release()) != 0)
-            fail(errno, "cannot write", path);
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            fail(errno, "cannot replace", path);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
+    fillAndRename(fd, AT_FDCWD, temp, path, data, size, path);
 }
 
 std::string readWholeFile(const std::string& path)
@@ -258,6 +258,10 @@ bool isLeftoverTemporaryName(std::string_view name)
     constexpr std::string_view kShortPrefix = ".varnook.";
     if (name.size() == kTemporaryNameLength && name.starts_with(kShortPrefix))
         return allLettersOrDigits(name.substr(kShortPrefix.size()));
+    // The picture record's ".varnook-images.XXXXXX", whatever mkostemp put in the six.
+    constexpr std::string_view kRecordPrefix = ".varnook-images.";
+    if (name.size() == kRecordPrefix.size() + 6 && name.starts_with(kRecordPrefix))
+        return true;
     // ".NAME.jpg.XXXXXX", as mkstemp completes temporaryTemplate for a picture.
     if (name.size() < 1 + 1 + 4 + 7 || name[0] != '.' || name[name.size() - 7] != '.'
         || !allLettersOrDigits(name.substr(name.size() - 6)))

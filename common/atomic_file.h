@@ -15,8 +15,8 @@ void writeFileAtomically(const std::string& path, const void* data, std::size_t 
 
 // The same, inside an open folder: name is a plain file name in it, written through the
 // folder's descriptor, so whatever now stands at the folder's path receives nothing.
-// The temporary file has a short hidden name of fixed length (see temporaryName), so any
-// name the folder accepts can be written; shownPath is what messages name.
+// The temporary file has a short hidden name of fixed length (see kTemporaryNameLength), so
+// any name the folder accepts can be written; shownPath is what messages name.
 void writeFileAtomically(int folder, const std::string& name, const void* data, std::size_t size,
                          const std::string& shownPath);
 
@@ -30,9 +30,10 @@ inline constexpr std::size_t kTemporaryNameLength = 17;
 std::string temporaryTemplate(const std::string& path);
 
 // Removes the temporary files that a killed writer left in the folder (and in its
-// sub-folders one level down, never through a link): the hidden ".varnook.XXXXXXXX" of the
-// first writeFileAtomically, and the ".NAME.jpg.XXXXXX" of the second for JPEG pictures.
-// Only call it while no other writer can be at work there.
+// sub-folders one level down, never through a link): the hidden ".varnook.XXXXXXXX" of
+// writeFileAtomically(folder, ...), the ".NAME.jpg.XXXXXX" that temporaryTemplate gives a
+// JPEG picture, and the picture record's ".varnook-images.XXXXXX". Only call it while no
+// other writer can be at work there.
 void removeLeftoverTemporaries(const std::string& folder);
 
 // True for the names removeLeftoverTemporaries removes.

@@ -44,6 +44,16 @@ std::error_code systemError(int error)
 
 } // namespace
 
+void makeFolder(const std::string& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error && !fs::is_directory(folder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        throw GenerationError("impossible de créer le dossier « " + folder + " » : " + frenchReason(error));
+}
+
 AlbumFolders::AlbumFolders(std::string webFolder) : webFolder_(std::move(webFolder)) {}
 
 AlbumFolders::~AlbumFolders()
@@ -59,10 +69,7 @@ void AlbumFolders::open()
     if (web_ >= 0)
         return;
     const std::string folder = withoutTrailingSeparator(webFolder_);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        throw GenerationError("impossible de créer le dossier « " + folder + " » : " + frenchReason(error));
+    makeFolder(folder);
     web_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (web_ < 0)
         throw GenerationError("impossible d'ouvrir le dossier « " + folder + " » : "

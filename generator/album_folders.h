@@ -23,10 +23,6 @@ public:
     // Makes the web folder when missing and opens it; nothing happens once it is open.
     // GenerationError naming it when it cannot be made or opened.
     void open();
-    bool isOpen() const { return web_ >= 0; }
-    const std::string& webFolder() const { return webFolder_; }
-    // The web folder's descriptor (open() first).
-    int web() const { return web_; }
 
     // GenerationError, naming the folder, when a link or something other than a folder
     // stands at this name inside the web folder; a missing one is fine. Writes nothing.
@@ -48,6 +44,7 @@ public:
 
     // The folders opened inside the web folder that no longer stand at their name (moved,
     // or swapped for a link): what was written into them is not where the pages look.
+    // None when nothing was opened.
     std::vector<std::string> movedFolders() const;
 
 private:
@@ -55,6 +52,10 @@ private:
     int web_ = -1;
     std::map<std::string, int> opened_; // relative folder text -> descriptor
 };
+
+// Makes the folder, and those above it, when missing. GenerationError naming it when it
+// cannot be made or something else stands there.
+void makeFolder(const std::string& folder);
 
 // The longest file name the folder takes (pathconf's NAME_MAX): for a folder still to be
 // made, that of the nearest one above it that exists; 255 when the system does not say.

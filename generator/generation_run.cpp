@@ -24,14 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An existing folder is accepted; a missing web folder is made along with it. A link in
-// the sub-folder's place is refused: pictures and pages would be written wherever it
-// points (the web folder itself may be a link: the user chose it).
-void createAlbumFolder(AlbumFolders& folders, const char* name)
-{
-    folders.folder(name);
-}
-
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
 {
     host.setBusy(true);
@@ -57,7 +49,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
         folders.refuseWhatIsNoFolder(kind.subFolder);
     if (tools.webFolderLock)
         tools.webFolderLock->acquire(settings.webFolder, host);
-    createAlbumFolder(folders, kJpegFolder);
+    folders.folder(kJpegFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
@@ -65,12 +57,12 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
 
     if (format == PageFormat::noFrames || format == PageFormat::both) {
         host.setStatus("création du sous répertoires mini");
-        createAlbumFolder(folders, kMiniFolder);
+        folders.folder(kMiniFolder);
         host.setStatus("création des pages miniatures ");
         ThumbnailPages(run);
     }
     if (format == PageFormat::frames || format == PageFormat::both) {
-        createAlbumFolder(folders, kMiniaFolder);
+        folders.folder(kMiniaFolder);
         host.yield();
         TitleFrame(run);
         const std::string firstPhotoPage = settings.allThumbnailsInOneFrame ? g_framec(run) : n_framec(run);

@@ -7,29 +7,34 @@
 
 namespace generator {
 
-void writePage(const std::string& path, const std::string& text)
+void writeAlbumFile(AlbumFolders* folders, const std::string& path, const std::string& bytes)
+{
+    if (folders) {
+        const AlbumFolders::Place place = folders->place(path);
+        common::writeFileAtomically(place.folder, place.name, bytes.data(), bytes.size(), path);
+    } else {
+        common::writeFileAtomically(path, bytes.data(), bytes.size());
+    }
+}
+
+void writePage(AlbumFolders* folders, const std::string& path, const std::string& text)
 {
     const std::string bytes = encodeAscii(text + "\r\n");
     try {
-        common::writeFileAtomically(path, bytes.data(), bytes.size());
+        writeAlbumFile(folders, path, bytes);
     } catch (const std::system_error& error) {
         throw GenerationError("impossible d'écrire la page « " + path + " » : " + frenchReason(error.code()));
     }
 }
 
-} // namespace generator
-
-namespace generator {
+void writePage(const std::string& path, const std::string& text)
+{
+    writePage(nullptr, path, text);
+}
 
 void writePage(AlbumFolders& folders, const std::string& path, const std::string& text)
 {
-    const std::string bytes = encodeAscii(text + "\r\n");
-    const AlbumFolders::Place place = folders.place(path);
-    try {
-        common::writeFileAtomically(place.folder, place.name, bytes.data(), bytes.size(), path);
-    } catch (const std::system_error& error) {
-        throw GenerationError("impossible d'écrire la page « " + path + " » : " + frenchReason(error.code()));
-    }
+    writePage(&folders, path, text);
 }
 
 } // namespace generator

@@ -16,10 +16,6 @@
 
 namespace generator {
 
-namespace {
-
-} // namespace
-
 bool isPhotoName(const std::string& name)
 {
     if (name.empty() || name.front() == '.')

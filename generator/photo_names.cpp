@@ -212,10 +212,7 @@ std::string fittedPageName(std::string_view page, std::size_t nameLimit)
     for (int shift = 28; shift >= 0; shift -= 4)
         end += kHex[(hash >> shift) & 0xF];
     end += ".html";
-    std::size_t keep = nameLimit > end.size() ? nameLimit - end.size() : 0;
-    // Never half a UTF-8 character.
-    while (keep > 0 && (static_cast<unsigned char>(page[keep]) & 0xC0) == 0x80)
-        --keep;
+    const std::size_t keep = detail::utf8CutAt(page, nameLimit > end.size() ? nameLimit - end.size() : 0);
     return std::string(page.substr(0, keep)) + end;
 }
 

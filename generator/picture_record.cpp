@@ -9,7 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +19,6 @@ namespace {
 
 // Raised with the line's fields: a record of an older form is ignored once, and rebuilt.
 constexpr const char* kHeader = "varnook-images-2";
-constexpr std::string_view kTemporaryPrefix = ".varnook-images.";
-constexpr std::size_t kTemporarySuffix = 6; // mkostemp's XXXXXX
 // Ten one-digit numbers, a one-letter picture and their separators.
 constexpr std::size_t kShortestLine = 22;
 
@@ -358,24 +355,6 @@ void PictureRecordWriter::commit()
     if (std::fclose(file) == 0 && written && ::rename(temp_.c_str(), (webFolder_ + kPictureRecordFile).c_str()) == 0)
         return;
     ::unlink(temp_.c_str());
-}
-
-void removeStaleRecordTemporaries(const std::string& webFolder)
-{
-    DIR* folder = ::opendir(webFolder.empty() ? "." : webFolder.c_str());
-    if (!folder)
-        return;
-    const int fd = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() != kTemporaryPrefix.size() + kTemporarySuffix || !name.starts_with(kTemporaryPrefix))
-            continue;
-        // Only files such a run leaves: a folder or a link of that name is someone else's.
-        struct stat info {};
-        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
-    }
-    ::closedir(folder);
 }
 
 } // namespace generator

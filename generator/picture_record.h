@@ -118,8 +118,4 @@ private:
 // A photo as the record sees it now; false when it cannot be looked at.
 bool photoSource(const std::string& photo, int size, PictureSource& source);
 
-// Removes the temporary records (".varnook-images.XXXXXX") a killed run left in the web
-// folder. Only while holding the web folder's lock: another live run's would go too.
-void removeStaleRecordTemporaries(const std::string& webFolder);
-
 } // namespace generator

@@ -97,7 +97,7 @@ std::string capturedText(int fd, const std::vector<std::string>& folderTexts)
     const std::size_t last = text.find_last_not_of('\0');
     text.resize(last == std::string::npos ? 0 : last + 1);
     for (std::size_t k = 0; k < folderTexts.size(); ++k) {
-        const std::string inChild = "/proc/self/fd/" + std::to_string(kFirstChildFolder + static_cast<int>(k)) + "/";
+        const std::string inChild = childFolderPath(k);
         for (std::size_t at = 0; (at = text.find(inChild, at)) != std::string::npos; at += folderTexts[k].size())
             text.replace(at, inChild.size(), folderTexts[k]);
     }

@@ -20,6 +20,12 @@ struct ChildFolder {
 // in it, whatever stands at the folder's path by then.
 inline constexpr int kFirstChildFolder = 3;
 
+// The path a child names its ChildFolder number k by, with its separator.
+inline std::string childFolderPath(std::size_t k)
+{
+    return "/proc/self/fd/" + std::to_string(kFirstChildFolder + static_cast<int>(k)) + "/";
+}
+
 struct LaunchRequest {
     std::string program;                // path of the executable
     std::vector<std::string> arguments; // after the program name (and the options)

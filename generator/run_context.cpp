@@ -40,10 +40,7 @@ void launchAndPace(RunContext& run, LaunchPlace place, const PhotoNames& photo)
 void writeAlbumPage(RunContext& run, const std::string& path, const std::string& text)
 {
     stopIfRequested(run.host);
-    if (run.folders)
-        writePage(*run.folders, path, text);
-    else
-        writePage(path, text);
+    writePage(run.folders, path, text);
 }
 
 std::string ftpLink(bool wanted, const std::string& url, const std::string& adjusted, const char* caption, LinkEnd end)

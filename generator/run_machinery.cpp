@@ -10,6 +10,7 @@
 #include "picture_record.h"
 #include "program_names.h"
 #include "run_host.h"
+#include "utf8.h"
 #include "web_folder_lock.h"
 
 #include <algorithm>
@@ -46,12 +47,8 @@ std::string resizerReasons(const std::string& errorText)
         if (line.compare(0, prefix.size(), prefix) != 0)
             continue;
         line = line.substr(prefix.size());
-        if (line.size() > kLongestReason) {
-            std::size_t cut = kLongestReason; // never half a UTF-8 character
-            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-                --cut;
-            line.resize(cut);
-        }
+        if (line.size() > kLongestReason)
+            line.resize(detail::utf8CutAt(line, kLongestReason));
         const std::size_t first = line.find_first_not_of(' ');
         if (first == std::string::npos)
             continue;
@@ -228,17 +225,12 @@ public:
             failed_(request, trouble);
             return;
         }
-        current_ = photo;
         launcher_.launch(request);
     }
-
-    // The photo of the launch under way.
-    const std::string& current() const { return current_; }
 
 private:
     ProcessLauncher& launcher_;
     std::function<void(const LaunchRequest&, const std::string&)> failed_;
-    std::string current_;
 };
 
 // Tells each job where to write through the run's open folders: the process gets each
@@ -268,8 +260,7 @@ public:
                 ++k;
             if (k == bound.childFolders.size())
                 bound.childFolders.push_back({place.folder, place.folderText});
-            bound.childArguments[at] =
-                "/proc/self/fd/" + std::to_string(kFirstChildFolder + static_cast<int>(k)) + "/" + place.name;
+            bound.childArguments[at] = childFolderPath(k) + place.name;
         }
         launcher_.launch(bound);
     }
@@ -408,8 +399,9 @@ private:
 // Starts only the jobs whose pictures are not up to date, and records the pictures made.
 class RecordedJobs final : public ProcessLauncher {
 public:
+    // skipped: a photo's pictures left out as up to date.
     RecordedJobs(ProcessLauncher& launcher, RunHost& host, const std::string& webFolder, bool remakeAll,
-                 std::function<void(const std::vector<std::string>&)> skipped)
+                 std::function<void(const std::string&, const std::vector<std::string>&)> skipped)
         : launcher_(launcher)
         , host_(host)
         , webFolder_(webFolder)
@@ -445,7 +437,7 @@ public:
             addResizerOutput(stale.arguments, size, photo, output);
         }
         if (!upToDate.empty())
-            skipped_(upToDate);
+            skipped_(photo, upToDate);
         if (stale.arguments.empty())
             return;
         if (stale.arguments.size() != request.arguments.size())
@@ -476,11 +468,10 @@ public:
 
 private:
     // At the first launch, which comes after the run has taken the web folder's lock: read
-    // any earlier, the record could be one another run is still rewriting. What a killed
-    // run left behind is cleared now, when no other run can be writing it.
+    // any earlier, the record could be one another run is still rewriting. (Taking the
+    // lock cleared the temporary records a killed run left.)
     void readOldRecord()
     {
-        removeStaleRecordTemporaries(webFolder_);
         std::string notice;
         old_ = PictureRecord::read(webFolder_, notice, !remakeAll_);
         if (!notice.empty())
@@ -503,7 +494,7 @@ private:
     PictureRecord old_;
     PictureRecordWriter made_;
     std::map<std::string, PictureSource> pending_;
-    std::function<void(const std::vector<std::string>&)> skipped_;
+    std::function<void(const std::string&, const std::vector<std::string>&)> skipped_;
     bool used_ = false;
 };
 
@@ -556,7 +547,6 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     int finished = 0;
     int upToDate = 0;
     std::optional<RecordedJobs> recorded;
-    std::optional<PhotosStillThere> readable;
     const auto countFinished = [&](std::size_t pictureCount) {
         finished += static_cast<int>(pictureCount);
         host.setFinished(finished, totalJobs);
@@ -566,9 +556,9 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
         pictures.jobEnded(job);
         countFinished(resizerOutputs(job.arguments).size());
     };
-    const auto skipped = [&](const std::vector<std::string>& outputs) {
+    const auto skipped = [&](const std::string& photo, const std::vector<std::string>& outputs) {
         for (const std::string& output : outputs)
-            pictures.checkPicture(output, readable->current());
+            pictures.checkPicture(output, photo);
         upToDate += static_cast<int>(outputs.size());
         countFinished(outputs.size());
     };
@@ -584,13 +574,13 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
         standIn.emplace(*setup.standIn, jobEnded);
     FolderBoundJobs bound(standIn ? static_cast<ProcessLauncher&>(*standIn) : timedPool, folders);
     recorded.emplace(bound, runHost, settings.webFolder, setup.remakeAll, skipped);
-    readable.emplace(*recorded, unreadable);
+    PhotosStillThere readable(*recorded, unreadable);
 
     // Paced by the clock, every picture keeps a launch of its own. The modern run makes
     // its jobs whole, one per photo, whatever the pacing.
     const bool modern = settings.pageFormat == PageFormat::modern;
-    OneJobPerPhoto grouped(*readable, settings, folders);
-    ProcessLauncher& launcher = clock || modern ? static_cast<ProcessLauncher&>(*readable) : grouped;
+    OneJobPerPhoto grouped(readable, settings, folders);
+    ProcessLauncher& launcher = clock || modern ? static_cast<ProcessLauncher&>(readable) : grouped;
 
     RunOutcome outcome;
     try {
@@ -616,12 +606,10 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
 
     if (outcome.ending == RunOutcome::Ending::complete && settings.backgroundMode == BackgroundMode::image)
         pictures.checkPicture(settings.webFolder + kBackgroundFile, {});
-    if (folders.isOpen()) {
-        for (const std::string& moved : folders.movedFolders())
-            pictures.albumProblem("le sous-dossier « " + moved
-                                  + " » a été déplacé ou remplacé pendant la création : ses images ne sont pas là où "
-                                    "les pages les cherchent");
-    }
+    for (const std::string& moved : folders.movedFolders())
+        pictures.albumProblem("le sous-dossier « " + moved
+                              + " » a été déplacé ou remplacé pendant la création : ses images ne sont pas là où "
+                                "les pages les cherchent");
     outcome.checkedPictures = pictures.checked();
     outcome.upToDatePictures = upToDate;
     outcome.problems = pictures.takeProblems();

@@ -1,9 +1,9 @@
 #include "title_frame.h"
 
-#include "album_folders.h"
 #include "album_layout.h"
 #include "atomic_file.h"
 #include "generation_error.h"
+#include "page_file.h"
 #include "page_fragments.h"
 #include "run_context.h"
 #include "run_host.h"
@@ -22,12 +22,7 @@ void copyDataFile(RunContext& run, const char* dataName, const char* albumName)
     // Read and write apart, so the message names the file at fault.
     const std::string content = readProgramFile(from);
     try {
-        if (run.folders) {
-            const AlbumFolders::Place place = run.folders->place(to);
-            common::writeFileAtomically(place.folder, place.name, content.data(), content.size(), to);
-        } else {
-            common::writeFileAtomically(to, content.data(), content.size());
-        }
+        writeAlbumFile(run.folders, to, content);
     } catch (const std::system_error& error) {
         throw GenerationError("impossible d'écrire « " + to + " » : " + frenchReason(error.code()));
     }

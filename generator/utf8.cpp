@@ -64,4 +64,11 @@ void appendUtf8(std::string& out, char32_t code)
     }
 }
 
+std::size_t utf8CutAt(std::string_view text, std::size_t at)
+{
+    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        --at;
+    return at;
+}
+
 } // namespace generator::detail

@@ -18,4 +18,8 @@ bool isValidUtf8(std::string_view text);
 
 void appendUtf8(std::string& out, char32_t code);
 
+// Where text may be cut at or before at (at < text.size()) without halving a character:
+// at, moved back past UTF-8 continuation bytes.
+std::size_t utf8CutAt(std::string_view text, std::size_t at);
+
 } // namespace generator::detail

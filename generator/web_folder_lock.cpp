@@ -1,11 +1,11 @@
 #include "web_folder_lock.h"
 
+#include "album_folders.h"
 #include "atomic_file.h"
 #include "generation_error.h"
 #include "run_host.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
@@ -56,14 +56,8 @@ bool stillInPlace(int fd, const std::string& path)
 void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
 {
     release();
-    if (!webFolder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(webFolder, error);
-        if (!error && !std::filesystem::is_directory(webFolder, error) && !error)
-            error = std::make_error_code(std::errc::not_a_directory);
-        if (error)
-            throw GenerationError("impossible de créer le dossier « " + webFolder + " » : " + frenchReason(error));
-    }
+    if (!webFolder.empty())
+        makeFolder(webFolder);
     const std::string path = webFolder + kWebFolderLockFile;
     bool told = false;
     for (;;) {
