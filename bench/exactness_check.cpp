@@ -3,12 +3,12 @@
 // turned pixel by pixel, and reports any sample that differs. With --orientations each
 // photo is also tried with an Exif orientation tag of 2 to 8 set on a copy.
 //   brunsk_exactness [--orientations] SIZE PHOTO...
-#include "jpeg_io.h"
-#include "resample.h"
-#include "resample_reference.h"
-#include "resize_job.h"
+#include "resizer/jpeg_io.h"
+#include "resizer/resample.h"
+#include "resizer/resample_reference.h"
+#include "resizer/resize_job.h"
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // libFuzzer target: the whole brunsk job (bytes in, resize at two sides, bytes out), read
 // as brunsk reads a photo, from a file descriptor, or from memory.
-#include "jpeg_io.h"
-#include "resize_job.h"
+#include "resizer/jpeg_io.h"
+#include "resizer/resize_job.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Writes the fuzzer's seed corpus: small JPEGs of every kind brunsk meets, each prefixed
 // by the byte that picks the target size.
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // Writes the photo facts fuzzer's seed corpus: small JPEGs carrying Exif, IPTC and XMP as
 // exiv2 writes them, and the leading segments (up to the image data) of any photos named.
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 
 #include <exiv2/exiv2.hpp>
 

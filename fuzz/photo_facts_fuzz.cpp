@@ -1,7 +1,7 @@
 // libFuzzer target: what varnook reads of a photo (its size, date, camera and caption), from
 // a file as the album reads it. The texts must come out as promised whatever the bytes.
-#include "photo_facts.h"
-#include "utf8.h"
+#include "generator/album/photo_facts.h"
+#include "generator/album/utf8.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "colour_chooser.h"
+#include "gui/colour_chooser.h"
 
 #include <QLabel>
 #include <QLineEdit>

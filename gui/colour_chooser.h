@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control_table.h"
+#include "gui/control_table.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "control_table.h"
+#include "gui/control_table.h"
 
-#include "filled_shape.h"
-#include "focus_scroll_bar.h"
-#include "folder_lists.h"
-#include "path_label.h"
-#include "wrapping_button.h"
+#include "gui/filled_shape.h"
+#include "gui/focus_scroll_bar.h"
+#include "gui/folder_lists.h"
+#include "gui/path_label.h"
+#include "gui/wrapping_button.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
-#include "desktop_start.h"
+#include "gui/desktop_start.h"
 
-#include "program_names.h"
+#include "common/program_names.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "focus_scroll_bar.h"
+#include "gui/focus_scroll_bar.h"
 
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>

@@ -1,7 +1,7 @@
-#include "folder_lists.h"
+#include "gui/folder_lists.h"
 
-#include "generation_error.h"
-#include "photo_list.h"
+#include "generator/album/generation_error.h"
+#include "generator/album/photo_list.h"
 
 #include <QAccessibleWidget>
 #include <QDir>

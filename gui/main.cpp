@@ -1,10 +1,10 @@
-#include "desktop_start.h"
-#include "main_window.h"
+#include "gui/desktop_start.h"
+#include "gui/main_window.h"
 
-#include "headless.h"
-#include "program_names.h"
+#include "headless/headless.h"
+#include "common/program_names.h"
 
-#include "stop_signals.h"
+#include "generator/jobs/stop_signals.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

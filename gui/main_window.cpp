@@ -1,19 +1,19 @@
-#include "main_window.h"
+#include "gui/main_window.h"
 
-#include "album_folders.h"
-#include "colour_chooser.h"
-#include "filled_shape.h"
-#include "path_label.h"
-#include "window_placement.h"
+#include "gui/default_album_folder.h"
+#include "gui/colour_chooser.h"
+#include "gui/filled_shape.h"
+#include "gui/path_label.h"
+#include "gui/window_placement.h"
 
-#include "album_layout.h"
-#include "generation_run.h"
-#include "photo_names.h"
-#include "pacing.h"
-#include "process_launcher.h"
-#include "program_folder.h"
-#include "run_machinery.h"
-#include "stop_signals.h"
+#include "generator/album/album_layout.h"
+#include "generator/run/generation_run.h"
+#include "generator/album/photo_names.h"
+#include "generator/jobs/pacing.h"
+#include "generator/jobs/process_launcher.h"
+#include "generator/run/program_folder.h"
+#include "generator/run/run_machinery.h"
+#include "generator/jobs/stop_signals.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "colour_chooser.h"
-#include "control_table.h"
-#include "folder_lists.h"
+#include "gui/colour_chooser.h"
+#include "gui/control_table.h"
+#include "gui/folder_lists.h"
 
-#include "album_settings.h"
-#include "page_fragments.h"
-#include "run_host.h"
-#include "run_machinery.h"
+#include "generator/album/album_settings.h"
+#include "generator/classic/page_fragments.h"
+#include "generator/run/run_host.h"
+#include "generator/run/run_machinery.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

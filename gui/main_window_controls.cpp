@@ -1,6 +1,6 @@
-#include "control_table.h"
+#include "gui/control_table.h"
 
-#include "album_settings.h"
+#include "generator/album/album_settings.h"
 
 namespace gui {
 

@@ -1,9 +1,9 @@
-#include "console_host.h"
+#include "headless/console_host.h"
 
-#include "generation_run.h"
-#include "program_names.h"
-#include "run_machinery.h"
-#include "web_folder_lock.h"
+#include "generator/run/generation_run.h"
+#include "common/program_names.h"
+#include "generator/run/run_machinery.h"
+#include "generator/web/web_folder_lock.h"
 
 #include <cerrno>
 #include <vector>

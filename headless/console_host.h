@@ -1,7 +1,7 @@
 #pragma once
 
-#include "run_host.h"
-#include "stop_signals.h"
+#include "generator/run/run_host.h"
+#include "generator/jobs/stop_signals.h"
 
 #include <cstdio>
 #include <string>

@@ -1,13 +1,13 @@
-#include "headless.h"
+#include "headless/headless.h"
 
-#include "console_host.h"
-#include "generation_error.h"
-#include "headless_options.h"
-#include "photo_list.h"
-#include "program_folder.h"
-#include "program_names.h"
-#include "run_machinery.h"
-#include "stop_signals.h"
+#include "headless/console_host.h"
+#include "generator/album/generation_error.h"
+#include "headless/headless_options.h"
+#include "generator/album/photo_list.h"
+#include "generator/run/program_folder.h"
+#include "common/program_names.h"
+#include "generator/run/run_machinery.h"
+#include "generator/jobs/stop_signals.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "headless_options.h"
+#include "headless/headless_options.h"
 
-#include "album_layout.h"
-#include "program_names.h"
-#include "run_host.h"
-#include "run_machinery.h"
+#include "generator/album/album_layout.h"
+#include "common/program_names.h"
+#include "generator/run/run_host.h"
+#include "generator/run/run_machinery.h"
 
 #include <algorithm>
 #include <cctype>

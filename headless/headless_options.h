@@ -1,7 +1,7 @@
 #pragma once
 
-#include "album_settings.h"
-#include "run_machinery.h"
+#include "generator/album/album_settings.h"
+#include "generator/run/run_machinery.h"
 
 #include <optional>
 #include <string>

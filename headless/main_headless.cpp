@@ -1,6 +1,6 @@
-#include "headless.h"
-#include "headless_options.h"
-#include "program_names.h"
+#include "headless/headless.h"
+#include "headless/headless_options.h"
+#include "common/program_names.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "contributor_list.h"
+#include "resizer/contributor_list.h"
 
-#include "extended.h"
-#include "lanczos3_fast.h"
+#include "resizer/extended.h"
+#include "resizer/lanczos3_fast.h"
 
 #include <algorithm>
 #include <cmath>

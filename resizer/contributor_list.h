@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filter_table.h"
+#include "resizer/filter_table.h"
 
 #include <cstdint>
 #include <stdexcept>

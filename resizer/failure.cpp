@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "resizer/failure.h"
 
 #include <cerrno>
 #include <new>

@@ -1,6 +1,6 @@
-#include "filter_table.h"
+#include "resizer/filter_table.h"
 
-#include "extended.h"
+#include "resizer/extended.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "jpeg_io.h"
+#include "resizer/jpeg_io.h"
 
-#include "resample.h"
+#include "resizer/resample.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "failure.h"
-#include "rgb_image.h"
+#include "resizer/failure.h"
+#include "resizer/rgb_image.h"
 
 #include <cstddef>
 #include <cstdint>

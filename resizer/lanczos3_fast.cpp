@@ -1,8 +1,8 @@
-#include "lanczos3_fast.h"
+#include "resizer/lanczos3_fast.h"
 
-#include "extended.h"
-#include "filter_table.h"
-#include "resample_kernels.h"
+#include "resizer/extended.h"
+#include "resizer/filter_table.h"
+#include "resizer/resample_kernels.h"
 
 #include <cmath>
 

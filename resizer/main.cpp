@@ -1,7 +1,7 @@
-#include "failure.h"
-#include "output_file.h"
-#include "program_names.h"
-#include "resize_job.h"
+#include "resizer/failure.h"
+#include "resizer/output_file.h"
+#include "common/program_names.h"
+#include "resizer/resize_job.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "orientation.h"
+#include "resizer/orientation.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rgb_image.h"
+#include "resizer/rgb_image.h"
 
 #include <cstdint>
 

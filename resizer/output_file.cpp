@@ -1,7 +1,7 @@
-#include "output_file.h"
+#include "resizer/output_file.h"
 
-#include "atomic_file.h"
-#include "failure.h"
+#include "common/atomic_file.h"
+#include "resizer/failure.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
-#include "resample.h"
+#include "resizer/resample.h"
 
-#include "extended.h"
-#include "resample_kernels.h"
+#include "resizer/extended.h"
+#include "resizer/resample_kernels.h"
 
 #include <algorithm>
 #include <atomic>

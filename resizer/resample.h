@@ -1,8 +1,8 @@
 #pragma once
 
-#include "contributor_list.h"
-#include "filter_table.h"
-#include "rgb_image.h"
+#include "resizer/contributor_list.h"
+#include "resizer/filter_table.h"
+#include "resizer/rgb_image.h"
 
 #include <functional>
 #include <memory>

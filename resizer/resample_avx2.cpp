@@ -2,7 +2,7 @@
 // single-precision fused multiply-add per step; where the two could part (see
 // fusedMatchesExtended) the sums are watched, and the extended arithmetic redoes the
 // few pixels whose sums came near 0.
-#include "resample_kernels.h"
+#include "resizer/resample_kernels.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The vectorised passes sixteen lanes wide, for processors with AVX-512: a band of 16 rows
 // in the horizontal pass, 64 bytes of a row at a time in the vertical one. The sums, the
 // watch and the hand-over to the extended arithmetic are those of resample_avx2.cpp.
-#include "resample_kernels.h"
+#include "resizer/resample_kernels.h"
 
 #include <algorithm>
 #include <cstring>

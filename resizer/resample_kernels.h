@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contributor_list.h"
-#include "rgb_image.h"
+#include "resizer/contributor_list.h"
+#include "resizer/rgb_image.h"
 
 #include <cstddef>
 #include <cstdint>

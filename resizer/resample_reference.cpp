@@ -1,7 +1,7 @@
-#include "resample_reference.h"
+#include "resizer/resample_reference.h"
 
-#include "contributor_list.h"
-#include "extended.h"
+#include "resizer/contributor_list.h"
+#include "resizer/extended.h"
 
 namespace resizer::detail {
 

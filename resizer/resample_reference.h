@@ -1,7 +1,7 @@
 #pragma once
 
-#include "filter_table.h"
-#include "rgb_image.h"
+#include "resizer/filter_table.h"
+#include "resizer/rgb_image.h"
 
 namespace resizer::detail {
 

@@ -1,11 +1,11 @@
-#include "resize_job.h"
+#include "resizer/resize_job.h"
 
-#include "extended.h"
-#include "failure.h"
-#include "jpeg_io.h"
-#include "orientation.h"
-#include "output_file.h"
-#include "resample.h"
+#include "resizer/extended.h"
+#include "resizer/failure.h"
+#include "resizer/jpeg_io.h"
+#include "resizer/orientation.h"
+#include "resizer/output_file.h"
+#include "resizer/resample.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jpeg_io.h"
-#include "rgb_image.h"
+#include "resizer/jpeg_io.h"
+#include "resizer/rgb_image.h"
 
 #include <cstddef>
 #include <cstdint>

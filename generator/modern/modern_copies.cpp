@@ -1,6 +1,6 @@
-#include "modern_copies.h"
+#include "generator/modern/modern_copies.h"
 
-#include <resize_job.h>
+#include "resizer/resize_job.h"
 
 #include <algorithm>
 

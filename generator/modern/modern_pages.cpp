@@ -1,9 +1,9 @@
-#include "modern_pages.h"
+#include "generator/modern/modern_pages.h"
 
-#include "album_layout.h"
-#include "page_text.h"
-#include "run_context.h"
-#include "title_frame.h"
+#include "generator/album/album_layout.h"
+#include "generator/album/page_text.h"
+#include "generator/run/run_context.h"
+#include "generator/classic/title_frame.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generation_run.h"
+#include "generator/run/generation_run.h"
 
 #include <functional>
 

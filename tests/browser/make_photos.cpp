@@ -1,8 +1,8 @@
 // Writes the photos of the browser tests' album into a folder: names with accents, dots,
 // '#' and '&', a photo turned by its Exif orientation, dated photos from a camera, and a
 // wide-gamut (Display P3) photo with its ICC profile.
-#include "jpeg_fixtures.h"
-#include "photo_segments.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_segments.h"
 
 #include <cstdint>
 #include <cstdio>

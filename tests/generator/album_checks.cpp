@@ -1,9 +1,9 @@
 #include "album_checks.h"
 
-#include "picture_record.h"
-#include "web_folder_lock.h"
+#include "generator/web/picture_record.h"
+#include "generator/web/web_folder_lock.h"
 
-#include "process.h"
+#include "tests/support/process.h"
 
 #include <algorithm>
 #include <cctype>

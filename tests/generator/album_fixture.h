@@ -1,9 +1,9 @@
 #pragma once
 
-#include "generation_run.h"
-#include "process.h"
+#include "generator/run/generation_run.h"
+#include "tests/support/process.h"
 #include "recording_host.h"
-#include "run_context.h"
+#include "generator/run/run_context.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "album_fixture.h"
-#include "choice_frames.h"
+#include "generator/classic/choice_frames.h"
 #include "page_literals.h"
-#include "photo_pages.h"
-#include "thumbnail_pages.h"
-#include "title_frame.h"
+#include "generator/classic/photo_pages.h"
+#include "generator/classic/thumbnail_pages.h"
+#include "generator/classic/title_frame.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // is left; an album that completes has every link leading to a file.
 #include "album_checks.h"
 #include "album_fixture.h"
-#include "generation_error.h"
-#include "jpeg_fixtures.h"
+#include "generator/album/generation_error.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "loopback_server.h"
-#include "photo_names.h"
-#include "process.h"
+#include "generator/album/photo_names.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "album_checks.h"
 #include "album_fixture.h"
-#include "generation_error.h"
-#include "utf8.h"
+#include "generator/album/generation_error.h"
+#include "generator/album/utf8.h"
 
 #include <gtest/gtest.h>
 

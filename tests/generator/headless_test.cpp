@@ -1,11 +1,11 @@
 #include "album_checks.h"
-#include "console_host.h"
-#include "headless_options.h"
-#include "job_pool.h"
-#include "jpeg_fixtures.h"
+#include "headless/console_host.h"
+#include "headless/headless_options.h"
+#include "generator/jobs/job_pool.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "loopback_server.h"
-#include "pacing.h"
-#include "process.h"
+#include "generator/jobs/pacing.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // through the console program with the real resizer.
 #include "album_checks.h"
 #include "album_fixture.h"
-#include "generation_error.h"
-#include "headless_options.h"
-#include "jpeg_fixtures.h"
-#include "modern_copies.h"
-#include "modern_pages.h"
-#include "modern_run.h"
-#include "photo_segments.h"
-#include "process.h"
+#include "generator/album/generation_error.h"
+#include "headless/headless_options.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "generator/modern/modern_copies.h"
+#include "generator/modern/modern_pages.h"
+#include "generator/modern/modern_run.h"
+#include "tests/support/photo_segments.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "pacing.h"
-#include "process.h"
+#include "generator/jobs/pacing.h"
+#include "tests/support/process.h"
 #include "recording_host.h"
 
 #include <gtest/gtest.h>

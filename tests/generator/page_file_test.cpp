@@ -1,9 +1,9 @@
-#include "album_folders.h"
-#include "generation_error.h"
-#include "page_file.h"
-#include "page_text.h"
-#include "photo_names.h"
-#include "process.h"
+#include "generator/web/album_folders.h"
+#include "generator/album/generation_error.h"
+#include "generator/web/page_file.h"
+#include "generator/album/page_text.h"
+#include "generator/album/photo_names.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

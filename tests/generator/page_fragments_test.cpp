@@ -1,4 +1,4 @@
-#include "page_fragments.h"
+#include "generator/classic/page_fragments.h"
 
 #include <gtest/gtest.h>
 

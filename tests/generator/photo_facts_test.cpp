@@ -1,8 +1,8 @@
-#include "photo_facts.h"
-#include "utf8.h"
+#include "generator/album/photo_facts.h"
+#include "generator/album/utf8.h"
 
-#include "jpeg_fixtures.h"
-#include "process.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>

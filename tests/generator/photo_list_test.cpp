@@ -1,6 +1,6 @@
-#include "photo_list.h"
-#include "jpeg_fixtures.h"
-#include "process.h"
+#include "generator/album/photo_list.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "album_settings.h"
-#include "generation_error.h"
-#include "photo_names.h"
+#include "generator/album/album_settings.h"
+#include "generator/album/generation_error.h"
+#include "generator/album/photo_names.h"
 
 #include <gtest/gtest.h>
 

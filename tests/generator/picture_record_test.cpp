@@ -1,7 +1,7 @@
 // The record read back: whatever the file holds, it is read within its bounds, and only a
 // whole, sound record of the current form and rules is trusted.
-#include "picture_record.h"
-#include "process.h"
+#include "generator/web/picture_record.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "album_settings.h"
-#include "run_host.h"
+#include "generator/album/album_settings.h"
+#include "generator/run/run_host.h"
 
 #include <chrono>
 #include <functional>

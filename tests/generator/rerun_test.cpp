@@ -2,11 +2,11 @@
 // changed, and end with the very album a run that remakes everything would make; runs
 // into one web folder take turns; whatever stands in the record's place is dealt with.
 #include "album_checks.h"
-#include "jpeg_fixtures.h"
-#include "../resizer/jpeg_segments.h"
-#include "picture_record.h"
-#include "process.h"
-#include "web_folder_lock.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/resizer/jpeg_segments.h"
+#include "generator/web/picture_record.h"
+#include "tests/support/process.h"
+#include "generator/web/web_folder_lock.h"
 
 #include <gtest/gtest.h>
 

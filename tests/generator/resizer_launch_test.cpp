@@ -1,11 +1,11 @@
 #include "album_fixture.h"
-#include "album_layout.h"
-#include "generation_error.h"
-#include "jpeg_fixtures.h"
-#include "process.h"
-#include "pacing.h"
-#include "process_launcher.h"
-#include "resizer_launch.h"
+#include "generator/album/album_layout.h"
+#include "generator/album/generation_error.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
+#include "generator/jobs/pacing.h"
+#include "generator/jobs/process_launcher.h"
+#include "generator/jobs/resizer_launch.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // swapped for links mid-run receive nothing.
 #include "album_fixture.h"
 #include "album_checks.h"
-#include "process.h"
-#include "run_machinery.h"
+#include "tests/support/process.h"
+#include "generator/run/run_machinery.h"
 
 #include <gtest/gtest.h>
 

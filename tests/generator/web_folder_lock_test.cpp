@@ -3,10 +3,10 @@
 // the run's first write; the record is read only once the lock is held.
 #include "album_checks.h"
 #include "album_fixture.h"
-#include "generation_error.h"
-#include "picture_record.h"
-#include "run_machinery.h"
-#include "web_folder_lock.h"
+#include "generator/album/generation_error.h"
+#include "generator/web/picture_record.h"
+#include "generator/run/run_machinery.h"
+#include "generator/web/web_folder_lock.h"
 
 #include <gtest/gtest.h>
 

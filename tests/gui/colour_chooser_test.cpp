@@ -1,8 +1,8 @@
 // The colour chooser as the main window opens it: what its bars commit, and when.
 #include "window_test_support.h"
 
-#include "colour_chooser.h"
-#include "main_window.h"
+#include "gui/colour_chooser.h"
+#include "gui/main_window.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,15 +1,15 @@
 // The window's start-up state and the reactions of its controls.
 #include "window_test_support.h"
 
-#include "colour_chooser.h"
-#include "filled_shape.h"
-#include "folder_lists.h"
-#include "main_window.h"
+#include "gui/colour_chooser.h"
+#include "gui/filled_shape.h"
+#include "gui/folder_lists.h"
+#include "gui/main_window.h"
 
-#include "jpeg_fixtures.h"
-#include "page_fragments.h"
-#include "photo_list.h"
-#include "process.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "generator/classic/page_fragments.h"
+#include "generator/album/photo_list.h"
+#include "tests/support/process.h"
 
 #include <QDesktopServices>
 #include <QDir>

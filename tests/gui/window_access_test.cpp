@@ -4,12 +4,12 @@
 // virtual X server as well (the same table).
 #include "window_test_support.h"
 
-#include "colour_chooser.h"
-#include "folder_lists.h"
-#include "main_window.h"
+#include "gui/colour_chooser.h"
+#include "gui/folder_lists.h"
+#include "gui/main_window.h"
 
-#include "jpeg_fixtures.h"
-#include "process.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -3,14 +3,14 @@
 // focus.
 #include "window_test_support.h"
 
-#include "desktop_start.h"
-#include "folder_lists.h"
-#include "main_window.h"
-#include "path_label.h"
-#include "window_placement.h"
+#include "gui/desktop_start.h"
+#include "gui/folder_lists.h"
+#include "gui/main_window.h"
+#include "gui/path_label.h"
+#include "gui/window_placement.h"
 
-#include "jpeg_fixtures.h"
-#include "process.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

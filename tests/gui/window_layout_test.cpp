@@ -1,8 +1,8 @@
 // Where every control sits in its window's client area, and that its caption fits there.
 #include "window_test_support.h"
 
-#include "colour_chooser.h"
-#include "main_window.h"
+#include "gui/colour_chooser.h"
+#include "gui/main_window.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -2,18 +2,18 @@
 // and after them.
 #include "window_test_support.h"
 
-#include "desktop_start.h"
-#include "folder_lists.h"
-#include "main_window.h"
+#include "gui/desktop_start.h"
+#include "gui/folder_lists.h"
+#include "gui/main_window.h"
 
-#include "generation_run.h"
-#include "picture_record.h"
-#include "web_folder_lock.h"
-#include "process_launcher.h"
-#include "run_machinery.h"
+#include "generator/run/generation_run.h"
+#include "generator/web/picture_record.h"
+#include "generator/web/web_folder_lock.h"
+#include "generator/jobs/process_launcher.h"
+#include "generator/run/run_machinery.h"
 
-#include "jpeg_fixtures.h"
-#include "process.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

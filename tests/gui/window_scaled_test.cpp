@@ -2,7 +2,7 @@
 // the window itself): placed inside the screen, its form scrolling, nothing out of reach.
 #include "window_test_support.h"
 
-#include "main_window.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Saves pictures of the window and of the colour chooser as a real display draws them, for
 // a person to look at (screenshots.sh runs it under a virtual X server).
-#include "colour_chooser.h"
-#include "desktop_start.h"
-#include "folder_lists.h"
-#include "main_window.h"
+#include "gui/colour_chooser.h"
+#include "gui/desktop_start.h"
+#include "gui/folder_lists.h"
+#include "gui/main_window.h"
 
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 
 #include <QAbstractButton>
 #include <QApplication>

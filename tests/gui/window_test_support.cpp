@@ -1,7 +1,7 @@
 #include "window_test_support.h"
 
-#include "filled_shape.h"
-#include "process.h"
+#include "gui/filled_shape.h"
+#include "tests/support/process.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window.h"
+#include "gui/main_window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,9 +1,9 @@
 // Inputs and circumstances meant to cost brunsk time or memory, or to catch it out: each
 // row checks the status, the console line, the time taken and the peak memory.
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
-#include "process.h"
-#include "resize_job.h"
+#include "tests/support/process.h"
+#include "resizer/resize_job.h"
 
 #include <gtest/gtest.h>
 

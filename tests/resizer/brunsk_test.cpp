@@ -1,8 +1,8 @@
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
-#include "photo_segments.h"
-#include "process.h"
-#include "resize_job.h"
+#include "tests/support/photo_segments.h"
+#include "tests/support/process.h"
+#include "resizer/resize_job.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "contributor_list.h"
-#include "filter_table.h"
-#include "resample.h"
-#include "lanczos3_fast.h"
-#include "resample_kernels.h"
-#include "resample_reference.h"
+#include "resizer/contributor_list.h"
+#include "resizer/filter_table.h"
+#include "resizer/resample.h"
+#include "resizer/lanczos3_fast.h"
+#include "resizer/resample_kernels.h"
+#include "resizer/resample_reference.h"
 
 #include <gtest/gtest.h>
 

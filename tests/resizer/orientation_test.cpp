@@ -1,12 +1,12 @@
 // Upright copies: the Exif orientation read from the first APP1 "Exif" segment, the
 // decoded pixels turned as it says, then the resize of that upright image.
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
-#include "orientation.h"
-#include "process.h"
-#include "resample.h"
-#include "resample_reference.h"
-#include "resize_job.h"
+#include "resizer/orientation.h"
+#include "tests/support/process.h"
+#include "resizer/resample.h"
+#include "resizer/resample_reference.h"
+#include "resizer/resize_job.h"
 
 #include <gtest/gtest.h>
 

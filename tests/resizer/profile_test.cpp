@@ -1,9 +1,9 @@
 // The colour profile travels into every copy, unchanged and alone among the photo's
 // metadata; copies of untagged photos are what they always were.
-#include "jpeg_fixtures.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
-#include "process.h"
-#include "resize_job.h"
+#include "tests/support/process.h"
+#include "resizer/resize_job.h"
 
 #include <gtest/gtest.h>
 

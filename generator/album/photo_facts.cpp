@@ -1,0 +1,832 @@
+#include "generator/album/photo_facts.h"
+
+#include "generator/album/utf8.h"
+
+#include <exiv2/exiv2.hpp>
+#include "resizer/jpeg_io.h"
+#include "resizer/orientation.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <tuple>
+
+namespace generator {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kCaptionBytes = 2000;
+constexpr std::size_t kNameBytes = 200;
+
+// ---------------------------------------------------------------------------------------
+// The file: only its segments before the image data, read through one descriptor.
+
+// Segments worth a look are short (64 KiB at most each); what matters is bounded too.
+constexpr std::size_t kHeadBytes = 64 * 1024;
+constexpr int kMaxMarkers = 1024;
+constexpr int kMaxFillBytes = 1 << 16;
+constexpr std::size_t kMaxStrayBytes = 1 << 12;
+constexpr std::size_t kMaxPhotoshopBytes = 1 << 20;
+
+class FileBytes {
+public:
+    explicit FileBytes(int fd) : fd_(fd)
+    {
+        head_.resize(kHeadBytes);
+        const std::size_t got = readAt(0, head_.data(), head_.size());
+        head_.resize(got);
+    }
+
+    // Up to `count` bytes from `offset`, fewer at the end of the file.
+    Bytes read(std::uint64_t offset, std::size_t count) const
+    {
+        Bytes out;
+        if (offset < head_.size() && head_.size() - offset >= count) {
+            out.assign(head_.begin() + static_cast<std::ptrdiff_t>(offset),
+                       head_.begin() + static_cast<std::ptrdiff_t>(offset + count));
+            return out;
+        }
+        out.resize(count);
+        out.resize(readAt(offset, out.data(), count));
+        return out;
+    }
+
+private:
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) const
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+
+    int fd_;
+    Bytes head_;
+};
+
+struct Segments {
+    int frameWidth = 0;
+    int frameHeight = 0;
+    Bytes exif; // payload of the first APP1 "Exif" segment, its signature included
+    bool exifBeforeFrame = false;
+    std::string xmp; // the first XMP packet
+    Bytes photoshop; // the APP13 "Photoshop 3.0" payloads, joined
+};
+
+bool startsWith(const Bytes& bytes, std::string_view prefix)
+{
+    return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
+}
+
+bool isFrameMarker(int marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// Walks the markers from the start of the file to the first scan. A damaged structure ends
+// the walk; what was found before it stands.
+Segments readSegments(const FileBytes& file)
+{
+    Segments found;
+    const Bytes start = file.read(0, 2);
+    if (start.size() < 2 || start[0] != 0xFF || start[1] != 0xD8)
+        return found;
+    std::uint64_t pos = 2;
+    bool frameSeen = false;
+    int fillBytes = 0;
+    for (int markers = 0; markers < kMaxMarkers; ++markers) {
+        Bytes header = file.read(pos, 4);
+        // Fill bytes may pad a marker.
+        while (header.size() >= 2 && header[0] == 0xFF && header[1] == 0xFF && ++fillBytes < kMaxFillBytes) {
+            ++pos;
+            header = file.read(pos, 4);
+        }
+        if (header.size() >= 2 && (header[0] != 0xFF || header[1] == 0x00)) {
+            // Stray bytes between segments: the decoder skips them to the next marker.
+            const Bytes stray = file.read(pos, kMaxStrayBytes);
+            std::size_t at = 0;
+            while (at + 1 < stray.size() && !(stray[at] == 0xFF && stray[at + 1] != 0x00 && stray[at + 1] != 0xFF))
+                ++at;
+            if (at + 1 >= stray.size())
+                return found;
+            pos += at;
+            header = file.read(pos, 4);
+        }
+        if (header.size() < 2 || header[0] != 0xFF)
+            return found;
+        const int marker = header[1];
+        if (marker == 0xDA || marker == 0xD9)
+            return found;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            pos += 2;
+            continue;
+        }
+        if (header.size() < 4)
+            return found;
+        const std::size_t length = (std::size_t(header[2]) << 8) | header[3];
+        if (length < 2)
+            return found;
+        const std::uint64_t payloadAt = pos + 4;
+        const std::size_t payloadSize = length - 2;
+        pos += 2 + length;
+
+        if (isFrameMarker(marker) && !frameSeen) {
+            frameSeen = true;
+            const Bytes frame = file.read(payloadAt, 5);
+            if (frame.size() == 5) {
+                found.frameHeight = (frame[1] << 8) | frame[2];
+                found.frameWidth = (frame[3] << 8) | frame[4];
+            }
+        } else if (marker == 0xE1 && (found.exif.empty() || found.xmp.empty())) {
+            // A segment is read whole only once its signature says it is wanted.
+            static constexpr std::string_view kExif{"Exif\0\0", 6};
+            static constexpr std::string_view kXmp{"http://ns.adobe.com/xap/1.0/\0", 29};
+            const Bytes signature = file.read(payloadAt, std::min(payloadSize, kXmp.size()));
+            if (found.exif.empty() && startsWith(signature, kExif)) {
+                found.exif = file.read(payloadAt, payloadSize);
+                found.exifBeforeFrame = !frameSeen;
+            } else if (found.xmp.empty() && startsWith(signature, kXmp)) {
+                const Bytes payload = file.read(payloadAt, payloadSize);
+                found.xmp.assign(payload.begin() + static_cast<std::ptrdiff_t>(std::min(kXmp.size(), payload.size())),
+                                 payload.end());
+            }
+        } else if (marker == 0xED && found.photoshop.size() + payloadSize <= kMaxPhotoshopBytes) {
+            static constexpr std::string_view kPhotoshop{"Photoshop 3.0\0", 14};
+            if (startsWith(file.read(payloadAt, std::min(payloadSize, kPhotoshop.size())), kPhotoshop)) {
+                const Bytes payload = file.read(payloadAt, payloadSize);
+                if (payload.size() > kPhotoshop.size())
+                    found.photoshop.insert(found.photoshop.end(),
+                                           payload.begin() + static_cast<std::ptrdiff_t>(kPhotoshop.size()), payload.end());
+            }
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts: whatever the bytes, UTF-8 without control characters, trimmed and bounded.
+
+enum class Charset { Guess, Utf8, Latin1 };
+
+// Windows-1252's letters in 0x80-0x9F: what "Latin-1" text from Windows software means.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char32_t fromLatin1(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0)
+        return kCp1252High[byte - 0x80] ? kCp1252High[byte - 0x80] : byte;
+    return byte;
+}
+
+bool isSpace(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == 0xA0 ||
+           c == 0x3000 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029;
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// Decodes, drops control characters (line breaks and tabs become spaces), folds runs of
+// blanks into one, trims, and cuts on a character boundary within maxBytes.
+std::string cleanText(std::string_view raw, Charset charset, std::size_t maxBytes)
+{
+    if (charset == Charset::Guess)
+        charset = detail::isValidUtf8(raw) ? Charset::Utf8 : Charset::Latin1;
+    std::string out;
+    out.reserve(std::min(raw.size(), maxBytes));
+    bool pendingSpace = false;
+    for (std::size_t pos = 0; pos < raw.size();) {
+        char32_t c;
+        if (charset == Charset::Latin1) {
+            c = fromLatin1(static_cast<unsigned char>(raw[pos++]));
+        } else if (auto code = detail::nextCodePoint(raw, pos)) {
+            c = *code;
+        } else {
+            c = 0xFFFD;
+            ++pos;
+        }
+        if (isSpace(c)) {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (isControl(c))
+            continue;
+        std::string piece = pendingSpace ? " " : "";
+        detail::appendUtf8(piece, c);
+        if (out.size() + piece.size() > maxBytes)
+            break;
+        out += piece;
+        pendingSpace = false;
+    }
+    return out;
+}
+
+// Exif ASCII fields end at their first NUL; the rest is padding.
+std::string_view untilNul(std::string_view text)
+{
+    return text.substr(0, std::min(text.find('\0'), text.size()));
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// What cameras and their software write where a caption belongs.
+bool isPlaceholder(const std::string& caption, const std::string& make, const std::string& model)
+{
+    static constexpr std::string_view kPlaceholders[] = {
+        "olympus digital camera", "sony dsc", "konica minolta digital camera", "minolta digital camera",
+        "digital camera", "samsung", "samsung digital camera", "exif_jpeg_picture", "exif jpeg picture",
+        "lead technologies inc. v1.01", "default", "pentax digital camera", "nikon digital camera",
+        "kodak digital still camera", "casio digital camera", "sanyo digital camera", "sanyo dsc",
+        "ricoh digital camera", "fujifilm digital camera", "digimax", "dsc", "dcim", "image", "picture",
+        "photo", "camera", "untitled", "jpeg", "jpg", "no description", "description", "none"};
+    const std::string lower = lowerAscii(caption);
+    for (std::string_view placeholder : kPlaceholders) {
+        if (lower == placeholder)
+            return true;
+    }
+    // Some cameras write their own name instead, bare or in angle brackets
+    // ("<KENOX S630  / Samsung S630>"); nobody captions a photo that way.
+    if (lower.size() >= 2 && lower.front() == '<' && lower.back() == '>')
+        return true;
+    const std::string lowerMake = lowerAscii(make);
+    const std::string lowerModel = lowerAscii(model);
+    if (!lowerModel.empty() && (lower == lowerModel || lower == lowerMake + " " + lowerModel))
+        return true;
+    if (!lowerMake.empty() && lower == lowerMake)
+        return true;
+    // Only question marks or dashes: a field a tool left empty.
+    return std::all_of(lower.begin(), lower.end(), [](char c) { return c == '?' || c == '_' || c == '-' || c == '.'; });
+}
+
+// ---------------------------------------------------------------------------------------
+// Dates.
+
+bool isLeap(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysIn(int year, int month)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeap(year) ? 29 : kDays[month - 1];
+}
+
+bool isPossible(const DateTaken& d)
+{
+    return d.year >= 1800 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
+           d.day <= daysIn(d.year, d.month) && d.hour >= 0 && d.hour <= 23 && d.minute >= 0 &&
+           d.minute <= 59 && d.second >= 0 && d.second <= 60;
+}
+
+class Cursor {
+public:
+    explicit Cursor(std::string_view text) : text_(text) {}
+
+    bool digits(int count, int& value)
+    {
+        if (text_.size() - pos_ < std::size_t(count))
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i) {
+            const char c = text_[pos_ + std::size_t(i)];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        pos_ += std::size_t(count);
+        return true;
+    }
+    bool oneOf(std::string_view chars)
+    {
+        if (pos_ < text_.size() && chars.find(text_[pos_]) != std::string_view::npos) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+    void skipFraction()
+    {
+        if (peek() == '.' || peek() == ',') {
+            ++pos_;
+            while (peek() >= '0' && peek() <= '9')
+                ++pos_;
+        }
+    }
+    bool atEnd() const { return pos_ == text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\0' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "+02:00", "-0530", "Z"; nullopt when absent or not an offset a clock can have.
+std::optional<int> parseOffset(Cursor& in)
+{
+    if (in.oneOf("Z"))
+        return 0;
+    const char sign = in.peek();
+    if (!in.oneOf("+-"))
+        return std::nullopt;
+    int hours = 0;
+    int minutes = 0;
+    if (!in.digits(2, hours))
+        return std::nullopt;
+    in.oneOf(":");
+    if (!in.digits(2, minutes))
+        return std::nullopt;
+    if (hours > 14 || minutes > 59 || hours * 60 + minutes > 14 * 60)
+        return std::nullopt;
+    return (sign == '-' ? -1 : 1) * (hours * 60 + minutes);
+}
+
+std::optional<int> parseOffsetText(std::string_view text)
+{
+    Cursor in(trimmed(untilNul(text)));
+    auto offset = parseOffset(in);
+    return offset && in.atEnd() ? offset : std::nullopt;
+}
+
+// "2023:07:14 15:42:10" as Exif writes it, "2023-07-14T15:42:10.25+02:00" as XMP does, and
+// the variants tools write (other separators, no seconds, a date alone in XMP).
+std::optional<DateTaken> parseDate(std::string_view text, bool dateAloneAllowed)
+{
+    Cursor in(trimmed(untilNul(text)));
+    DateTaken d;
+    if (!in.digits(4, d.year) || !in.oneOf(":-/") || !in.digits(2, d.month) || !in.oneOf(":-/") ||
+        !in.digits(2, d.day))
+        return std::nullopt;
+    if (in.atEnd()) {
+        if (!dateAloneAllowed)
+            return std::nullopt;
+        d.timeKnown = false;
+        return isPossible(d) ? std::optional(d) : std::nullopt;
+    }
+    if (!in.oneOf("T ") || !in.digits(2, d.hour) || !in.oneOf(":") || !in.digits(2, d.minute))
+        return std::nullopt;
+    if (in.oneOf(":")) {
+        if (!in.digits(2, d.second))
+            return std::nullopt;
+        in.skipFraction();
+    }
+    if (!in.atEnd()) {
+        d.offsetMinutes = parseOffset(in);
+        if (!d.offsetMinutes || !in.atEnd())
+            return std::nullopt;
+    }
+    return isPossible(d) ? std::optional(d) : std::nullopt;
+}
+
+auto wallClock(const DateTaken& d)
+{
+    return std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second);
+}
+
+// ---------------------------------------------------------------------------------------
+// The metadata, through exiv2.
+
+void lockXmp(void* mutex, bool lock)
+{
+    if (lock)
+        static_cast<std::mutex*>(mutex)->lock();
+    else
+        static_cast<std::mutex*>(mutex)->unlock();
+}
+
+void prepareExiv2()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Warnings about odd files are not the user's business: a photo gives what it can.
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        static std::mutex xmpMutex;
+        try {
+            Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
+        } catch (...) {
+        }
+    });
+}
+
+template <typename Datum>
+std::string rawBytes(const Datum& datum)
+{
+    const long size = datum.size();
+    if (size <= 0 || size > 1 << 20)
+        return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    const long copied = datum.copy(reinterpret_cast<Exiv2::byte*>(out.data()), Exiv2::littleEndian);
+    out.resize(static_cast<std::size_t>(std::clamp(copied, 0L, size)));
+    return out;
+}
+
+bool isTextType(Exiv2::TypeId type)
+{
+    return type == Exiv2::asciiString || type == Exiv2::undefined || type == Exiv2::unsignedByte ||
+           type == Exiv2::string;
+}
+
+// Hides from exiv2 what none of the facts come from and what costs the most to decode: the
+// maker's notes (a Sony photo's Exif took 2.4 ms whole), the thumbnail's IFD and the GPS IFD. Their
+// entries are renamed to a tag nobody knows, in our copy of the Exif data.
+void pruneExif(Bytes& payload)
+{
+    if (payload.size() < 6 + 8)
+        return;
+    std::uint8_t* tiff = payload.data() + 6;
+    const std::size_t length = payload.size() - 6;
+    bool big;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        big = false;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        big = true;
+    else
+        return;
+    const auto get = [&](std::size_t at, int bytes) {
+        std::uint32_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint32_t b = tiff[at + std::size_t(big ? i : bytes - 1 - i)];
+            value = (value << 8) | b;
+        }
+        return value;
+    };
+    const auto hide = [&](std::size_t entry) {
+        tiff[entry] = 0xFF;
+        tiff[entry + 1] = 0xFF;
+    };
+    // Calls `seen(entry offset, tag)` for each whole entry of the IFD at `at`; the offset of
+    // the word that links to the next IFD, or 0.
+    const auto walk = [&](std::uint32_t at, auto&& seen) -> std::size_t {
+        if (at < 8 || at > length || length - at < 2)
+            return 0;
+        const std::uint32_t entries = get(at, 2);
+        std::size_t entry = std::size_t(at) + 2;
+        for (std::uint32_t i = 0; i < entries; ++i, entry += 12) {
+            if (entry + 12 > length)
+                return 0;
+            seen(entry, get(entry, 2));
+        }
+        return entry + 4 <= length ? entry : 0;
+    };
+    std::uint32_t exifIfd = 0;
+    const std::size_t next = walk(get(4, 4), [&](std::size_t entry, std::uint32_t tag) {
+        if (tag == 0x8769)
+            exifIfd = get(entry + 8, 4);
+        else if (tag == 0x8825)
+            hide(entry);
+    });
+    if (next)
+        std::memset(tiff + next, 0, 4);
+    if (exifIfd)
+        walk(exifIfd, [&](std::size_t entry, std::uint32_t tag) {
+            if (tag == 0x927C)
+                hide(entry);
+        });
+}
+
+struct ExifTexts {
+    std::string make;
+    std::string model;
+    std::string description;
+    std::string dateOriginal;
+    std::string dateDigitized;
+    std::string offsetOriginal;
+    std::string offsetDigitized;
+    std::string offset; // of the file's last change, by the same clock
+};
+
+ExifTexts readExif(Bytes payload)
+{
+    ExifTexts texts;
+    if (payload.size() < 6)
+        return texts;
+    Exiv2::ExifData data;
+    try {
+        pruneExif(payload);
+        Exiv2::ExifParser::decode(data, payload.data() + 6, static_cast<std::uint32_t>(payload.size() - 6));
+    } catch (...) {
+        // What was decoded before the fault is still worth reading.
+    }
+    try {
+        for (const Exiv2::Exifdatum& datum : data) {
+            if (!isTextType(datum.typeId()))
+                continue;
+            const std::string group = datum.groupName();
+            const std::uint16_t tag = datum.tag();
+            std::string* target = nullptr;
+            if (group == "Image") {
+                if (tag == 0x010F)
+                    target = &texts.make;
+                else if (tag == 0x0110)
+                    target = &texts.model;
+                else if (tag == 0x010E)
+                    target = &texts.description;
+            } else if (group == "Photo") {
+                if (tag == 0x9003)
+                    target = &texts.dateOriginal;
+                else if (tag == 0x9004)
+                    target = &texts.dateDigitized;
+                else if (tag == 0x9011)
+                    target = &texts.offsetOriginal;
+                else if (tag == 0x9012)
+                    target = &texts.offsetDigitized;
+                else if (tag == 0x9010)
+                    target = &texts.offset;
+            }
+            if (target && target->empty())
+                *target = std::string(untilNul(rawBytes(datum)));
+        }
+    } catch (...) {
+    }
+    return texts;
+}
+
+struct XmpTexts {
+    std::string description;
+    std::string dateOriginal;
+    std::string dateCreated;
+};
+
+std::string langAltText(const Exiv2::Xmpdatum& datum)
+{
+    const Exiv2::Value& value = datum.value();
+    if (const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&value)) {
+        const auto fallback = alt->value_.find("x-default");
+        if (fallback != alt->value_.end() && !cleanText(fallback->second, Charset::Utf8, kCaptionBytes).empty())
+            return fallback->second;
+        for (const auto& [language, text] : alt->value_) {
+            if (!cleanText(text, Charset::Utf8, kCaptionBytes).empty())
+                return text;
+        }
+        return {};
+    }
+    return value.toString();
+}
+
+XmpTexts readXmp(const std::string& packet)
+{
+    XmpTexts texts;
+    Exiv2::XmpData data;
+    try {
+        // A packet the toolkit gives up on may still have given some properties.
+        Exiv2::XmpParser::decode(data, packet);
+        for (const Exiv2::Xmpdatum& datum : data) {
+            const std::string key = datum.key();
+            if (key == "Xmp.dc.description" && texts.description.empty())
+                texts.description = langAltText(datum);
+            else if (key == "Xmp.exif.DateTimeOriginal" && texts.dateOriginal.empty())
+                texts.dateOriginal = datum.toString();
+            else if (key == "Xmp.photoshop.DateCreated" && texts.dateCreated.empty())
+                texts.dateCreated = datum.toString();
+        }
+    } catch (...) {
+    }
+    return texts;
+}
+
+struct IptcTexts {
+    std::string caption;
+    Charset charset = Charset::Guess;
+};
+
+IptcTexts readIptc(const Bytes& photoshop)
+{
+    IptcTexts texts;
+    try {
+        // The IPTC block may come in pieces, each in a resource block of its own.
+        Bytes iptc;
+        const Exiv2::byte* at = photoshop.data();
+        const Exiv2::byte* end = at + photoshop.size();
+        const Exiv2::byte* record = nullptr;
+        std::uint32_t headerSize = 0;
+        std::uint32_t dataSize = 0;
+        while (at < end && Exiv2::Photoshop::locateIptcIrb(at, static_cast<long>(end - at), &record, &headerSize,
+                                                            &dataSize) == 0) {
+            const Exiv2::byte* data = record + headerSize;
+            if (data < at || data > end || std::size_t(end - data) < dataSize)
+                break;
+            iptc.insert(iptc.end(), data, data + dataSize);
+            const std::size_t step = headerSize + dataSize + (dataSize & 1);
+            if (std::size_t(end - record) <= step)
+                break;
+            at = record + step;
+        }
+        if (iptc.empty())
+            return texts;
+        Exiv2::IptcData data;
+        if (Exiv2::IptcParser::decode(data, iptc.data(), static_cast<std::uint32_t>(iptc.size())) != 0)
+            return texts;
+        for (const Exiv2::Iptcdatum& datum : data) {
+            if (datum.record() == 1 && datum.tag() == 90) {
+                const std::string set = rawBytes(datum);
+                if (set == "\x1B%G")
+                    texts.charset = Charset::Utf8;
+                else if (set == "\x1B.A" || set == "\x1B-A")
+                    texts.charset = Charset::Latin1;
+            } else if (datum.record() == 2 && datum.tag() == 120 && texts.caption.empty()) {
+                texts.caption = rawBytes(datum);
+            }
+        }
+    } catch (...) {
+    }
+    return texts;
+}
+
+// Whether an XMP packet names one of the dates read, followed closely by an ISO date and
+// time ("2023-07-14T15:42"), when only a date with its offset would do.
+bool mayHoldDate(const std::string& packet, bool withTime)
+{
+    for (std::string_view name : {"DateTimeOriginal", "DateCreated"}) {
+        for (std::size_t at = packet.find(name); at != std::string::npos; at = packet.find(name, at + 1)) {
+            if (!withTime)
+                return true;
+            const std::string_view near = std::string_view(packet).substr(at + name.size(), 64);
+            for (std::size_t t = near.find('T'); t != std::string_view::npos; t = near.find('T', t + 1)) {
+                const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+                if (t > 0 && t + 1 < near.size() && digit(near[t - 1]) && digit(near[t + 1]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+
+PhotoFacts readOpenPhoto(int fd)
+{
+    PhotoFacts facts;
+    const FileBytes file(fd);
+    const Segments segments = readSegments(file);
+
+    int orientation = 1;
+    if (segments.exifBeforeFrame)
+        orientation = resizer::exifOrientation(segments.exif.data(), segments.exif.size());
+    if (segments.frameWidth > 0 && segments.frameHeight > 0) {
+        const bool turned = resizer::swapsSides(orientation);
+        facts.width = turned ? segments.frameHeight : segments.frameWidth;
+        facts.height = turned ? segments.frameWidth : segments.frameHeight;
+    }
+
+    prepareExiv2();
+    const ExifTexts exif = segments.exif.empty() ? ExifTexts{} : readExif(segments.exif);
+
+    facts.make = cleanText(exif.make, Charset::Guess, kNameBytes);
+    facts.model = cleanText(exif.model, Charset::Guess, kNameBytes);
+
+    // A camera that gives one offset gives its clock's: the file's own offset stands in.
+    const std::optional<int> clockOffset = parseOffsetText(exif.offset);
+    if (auto date = parseDate(exif.dateOriginal, false)) {
+        date->offsetMinutes = parseOffsetText(exif.offsetOriginal);
+        if (!date->offsetMinutes)
+            date->offsetMinutes = clockOffset;
+        facts.taken = date;
+    }
+    // The toolkit's parse of a packet is the dearest part of a photo (0.1 to 0.4 ms): it is
+    // left out when the packet cannot hold what is missing, its names spelled out in it.
+    const std::string& packet = segments.xmp;
+    const bool xmpWanted = packet.find("description") != std::string::npos ||
+                           (!facts.taken && mayHoldDate(packet, false)) ||
+                           (facts.taken && !facts.taken->offsetMinutes && mayHoldDate(packet, true));
+    const XmpTexts xmp = xmpWanted ? readXmp(packet) : XmpTexts{};
+    // The XMP dates carry their offset, which may be all an Exif date lacks.
+    for (const std::string* text : {&xmp.dateOriginal, &xmp.dateCreated}) {
+        const auto date = parseDate(*text, true);
+        if (!date)
+            continue;
+        if (!facts.taken) {
+            facts.taken = date;
+        } else if (!facts.taken->offsetMinutes && date->offsetMinutes && date->timeKnown &&
+                   std::tie(date->year, date->month, date->day, date->hour, date->minute) ==
+                       std::tie(facts.taken->year, facts.taken->month, facts.taken->day, facts.taken->hour,
+                                facts.taken->minute)) {
+            facts.taken->offsetMinutes = date->offsetMinutes;
+        }
+    }
+    if (!facts.taken) {
+        if (auto date = parseDate(exif.dateDigitized, false)) {
+            date->offsetMinutes = parseOffsetText(exif.offsetDigitized);
+            if (!date->offsetMinutes)
+                date->offsetMinutes = clockOffset;
+            facts.taken = date;
+        }
+    }
+
+    const auto usable = [&](const std::string& caption) {
+        return !caption.empty() && !isPlaceholder(caption, facts.make, facts.model);
+    };
+    std::string caption = cleanText(xmp.description, Charset::Utf8, kCaptionBytes);
+    if (!usable(caption) && !segments.photoshop.empty()) {
+        const IptcTexts iptc = readIptc(segments.photoshop);
+        caption = cleanText(iptc.caption, iptc.charset, kCaptionBytes);
+    }
+    if (!usable(caption))
+        caption = cleanText(untilNul(exif.description), Charset::Guess, kCaptionBytes);
+    if (usable(caption))
+        facts.caption = std::move(caption);
+    return facts;
+}
+
+} // namespace
+
+PhotoFacts readPhotoFacts(const std::string& path)
+{
+    try {
+        // Only a regular file is opened: a FIFO or a device must neither block nor be woken.
+        struct stat status{};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            return {};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return {};
+        PhotoFacts facts;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+            facts = readOpenPhoto(fd);
+        ::close(fd);
+        return facts;
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string frenchDate(const DateTaken& taken)
+{
+    static constexpr const char* kMonths[] = {"janvier", "f\u00e9vrier", "mars",      "avril",   "mai",      "juin",
+                                              "juillet", "ao\u00fbt",    "septembre", "octobre", "novembre", "d\u00e9cembre"};
+    if (taken.month < 1 || taken.month > 12)
+        return {};
+    std::string text = taken.day == 1 ? "1er" : std::to_string(taken.day);
+    text += ' ';
+    text += kMonths[taken.month - 1];
+    text += ' ';
+    text += std::to_string(taken.year);
+    if (taken.timeKnown) {
+        text += ", ";
+        text += std::to_string(taken.hour);
+        text += " h ";
+        if (taken.minute < 10)
+            text += '0';
+        text += std::to_string(taken.minute);
+    }
+    return text;
+}
+
+// Dates compare by the camera's wall clock, offsets aside: it is the time the pages show,
+// so the order reads right beside it, and one rule for every pair keeps the order
+// consistent when some photos carry an offset and others do not.
+std::vector<std::size_t> dateOrder(const std::vector<PhotoFacts>& facts)
+{
+    std::vector<std::size_t> order(facts.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto& left = facts[a].taken;
+        const auto& right = facts[b].taken;
+        if (!left || !right)
+            return left.has_value() && !right.has_value();
+        return wallClock(*left) < wallClock(*right);
+    });
+    return order;
+}
+
+} // namespace generator

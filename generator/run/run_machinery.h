@@ -1,0 +1,74 @@
+#pragma once
+
+#include "generator/album/album_settings.h"
+#include "generator/classic/page_fragments.h"
+#include "generator/jobs/process_launcher.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace generator {
+
+class RunHost;
+
+// How launches are paced: a bound on the jobs running at once (the run learns when each
+// ends), or the fixed clock pause after every launch, whatever the jobs do.
+enum class Pacing { jobs, clock };
+
+// What a front end chooses for a run besides its host.
+struct RunSetup {
+    Pacing pacing = Pacing::jobs;
+    int maxJobs = 0; // jobs pacing: at most this many at once; 0: one per processor
+    std::optional<std::int32_t> clockRate; // clock pacing; none: read it now (proc1)
+    SpawnLauncher::Output jobOutput = SpawnLauncher::Output::discard;
+    // A stand-in for the resizer processes (tests): its job is done when launch returns.
+    ProcessLauncher* standIn = nullptr;
+    // Scales every job's time limit (tests shorten it).
+    double jobTimeScale = 1.0;
+    // Remake every picture, even those the web folder's record shows up to date.
+    bool remakeAll = false;
+};
+
+// How long a resizer job may run before it is ended and its picture counted as failed:
+// 10 s, plus 1 s for every 100 kB of its photo. A 20-megapixel photo takes a fraction of
+// a second; only a job stuck on a crafted or endless input comes near it.
+std::chrono::milliseconds resizerTimeLimit(std::uintmax_t photoBytes);
+
+// How a run ended, once its jobs have ended and every picture has been checked.
+struct RunOutcome {
+    int upToDatePictures = 0; // left as they were: the record showed them up to date
+    enum class Ending {
+        complete,   // every picture is there
+        incomplete, // pages written, but pictures failed or are missing (problems)
+        failed,     // the run stopped on an error (error); pages written before it stay
+        stopped,    // the host asked the run to stop
+        cancelled,  // the title was cancelled; nothing was written
+    };
+    Ending ending = Ending::complete;
+    int checkedPictures = 0;
+    // French, one line a failed photo, in the photos' order: "<name as listed> : <why>"
+    // (brunsk's own reason when it gave one); then the album's own ("back.gif : image
+    // manquante", a sub-folder moved during the run). Never a command line.
+    std::vector<std::string> problems;
+    std::string error;
+    std::string entryPage; // the page to open: index.html, or page00.html without frames
+};
+
+// One album from settings: the generation run with its resizer jobs, paced as chosen,
+// waited for, and every picture the pages name checked. A picture that the web folder's
+// record shows made from the same photo, at the same size, under the same rules, and
+// still as it was written, is not made again; pages are always written. A photo that
+// cannot be read when its turn comes, or whose job fails, costs its own pictures only: the
+// run goes on and ends incomplete. Pages, pictures and jobs write through the album's
+// folders opened once (AlbumFolders). Ends with host.runEnded(outcome)
+// and returns the outcome. The host's controls stay busy until the jobs have ended.
+RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup = {});
+
+// The outputs of a resizer job launched with these arguments (size, input, output, and
+// further size/output pairs).
+std::vector<std::string> resizerOutputs(const std::vector<std::string>& arguments);
+
+} // namespace generator

@@ -1,0 +1,106 @@
+#include "generator/web/web_folder_lock.h"
+
+#include "generator/web/album_folders.h"
+#include "common/atomic_file.h"
+#include "generator/album/generation_error.h"
+#include "generator/run/run_host.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace generator {
+
+namespace {
+
+std::error_code lastError()
+{
+    return {errno, std::generic_category()};
+}
+
+// The lock file, made when missing. Something else in its place is refused rather than
+// opened: a FIFO would block, a device could react to being opened.
+int openLockFile(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw GenerationError("« " + path + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
+                                             "qu'un seul album se fasse à la fois dans ce répertoire");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw GenerationError("impossible de créer le fichier « " + path + " » dans le dossier de l'album : "
+                              + frenchReason(lastError()));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw GenerationError("« " + path + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
+                                             "qu'un seul album se fasse à la fois dans ce répertoire");
+    }
+    return fd;
+}
+
+// True when the name still leads to the locked file: a lock file deleted meanwhile (by
+// hand, or with the whole album) would let the next run lock a new one beside ours.
+bool stillInPlace(int fd, const std::string& path)
+{
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
+        && held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
+{
+    release();
+    if (!webFolder.empty())
+        makeFolder(webFolder);
+    const std::string path = webFolder + kWebFolderLockFile;
+    bool told = false;
+    for (;;) {
+        const int fd = openLockFile(path);
+        int locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR)
+            locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (locked != 0 && errno != EWOULDBLOCK) {
+            // A file system without locks (some network or user-space ones): the album is
+            // made as before, unguarded, rather than not at all.
+            fd_ = fd;
+            return;
+        }
+        if (locked == 0) {
+            if (stillInPlace(fd, path)) {
+                fd_ = fd;
+                // No other run can be writing here now: what a killed one left goes.
+                common::removeLeftoverTemporaries(webFolder);
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        ::close(fd);
+        if (!told) {
+            host.setStatus(kWebFolderBusyStatus);
+            told = true;
+        }
+        if (host.stopRequested())
+            throw RunStopped{};
+        host.waitForEvents({}, kRetry);
+        if (host.stopRequested())
+            throw RunStopped{};
+    }
+}
+
+void WebFolderLock::release()
+{
+    if (fd_ >= 0) {
+        // Closing the only descriptor of the open file lets the lock go.
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+} // namespace generator
