@@ -20,9 +20,42 @@ namespace {
 // An APP1 Exif segment holding only the orientation, put right after SOI.
 std::string withOrientation(const std::string& jpeg, int orientation)
 {
-    const unsigned char segment[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                     1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation), 0, 0, 0,
-                                     0, 0, 0, 0};
+    const unsigned char segment[] = {0xFF,
+                                     0xE1,
+                                     0,
+                                     34,
+                                     'E',
+                                     'x',
+                                     'i',
+                                     'f',
+                                     0,
+                                     0,
+                                     'I',
+                                     'I',
+                                     42,
+                                     0,
+                                     8,
+                                     0,
+                                     0,
+                                     0,
+                                     1,
+                                     0,
+                                     0x12,
+                                     0x01,
+                                     3,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0,
+                                     std::uint8_t(orientation),
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0};
     return jpeg.substr(0, 2) + std::string(reinterpret_cast<const char*>(segment), sizeof segment) + jpeg.substr(2);
 }
 

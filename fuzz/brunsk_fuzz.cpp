@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     resizer::JpegSource source = resizer::JpegSource::memory(data + 1, size - 1);
     if (!(data[0] & 8)) {
         const int fd = photoFile();
-        if (fd < 0 || ::ftruncate(fd, 0) != 0
-            || ::pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1) || ::lseek(fd, 0, SEEK_SET) != 0)
+        if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1)
+            || ::lseek(fd, 0, SEEK_SET) != 0)
             std::abort();
         source = resizer::JpegSource::descriptor(fd);
     }

@@ -35,8 +35,24 @@ std::vector<std::uint8_t> withOrientation(std::vector<std::uint8_t> jpeg, int or
 // An APP2 "ICC_PROFILE" segment: sequence number, count, and bytes standing for the profile.
 std::vector<std::uint8_t> iccSegment(int sequence, int count, std::size_t size)
 {
-    std::vector<std::uint8_t> segment = {0xFF, 0xE2, 0, 0, 'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0,
-                                         std::uint8_t(sequence), std::uint8_t(count)};
+    std::vector<std::uint8_t> segment = {0xFF,
+                                         0xE2,
+                                         0,
+                                         0,
+                                         'I',
+                                         'C',
+                                         'C',
+                                         '_',
+                                         'P',
+                                         'R',
+                                         'O',
+                                         'F',
+                                         'I',
+                                         'L',
+                                         'E',
+                                         0,
+                                         std::uint8_t(sequence),
+                                         std::uint8_t(count)};
     for (std::size_t i = 0; i < size; ++i)
         segment.push_back(std::uint8_t(i * 7 + std::size_t(sequence)));
     segment[2] = std::uint8_t((segment.size() - 2) >> 8);
@@ -44,7 +60,8 @@ std::vector<std::uint8_t> iccSegment(int sequence, int count, std::size_t size)
     return segment;
 }
 
-std::vector<std::uint8_t> withSegments(std::vector<std::uint8_t> jpeg, const std::vector<std::vector<std::uint8_t>>& segments)
+std::vector<std::uint8_t> withSegments(std::vector<std::uint8_t> jpeg,
+                                       const std::vector<std::vector<std::uint8_t>>& segments)
 {
     std::size_t at = 2;
     for (const auto& segment : segments) {
@@ -89,11 +106,13 @@ int main(int argc, char** argv)
         fixtures::writeFile(folder + "/" + name, jpeg);
         ++count;
     };
-    const std::pair<int, int> shapes[] = {{1, 1}, {2, 1}, {1, 2}, {3, 3}, {8, 8}, {9, 7}, {16, 1}, {1, 16}, {17, 3}, {3, 17}, {33, 20}};
+    const std::pair<int, int> shapes[] = {{1, 1},  {2, 1},  {1, 2},  {3, 3},  {8, 8},  {9, 7},
+                                          {16, 1}, {1, 16}, {17, 3}, {3, 17}, {33, 20}};
     for (auto [w, h] : shapes) {
         const std::string base = std::to_string(w) + "x" + std::to_string(h);
         emit(base + "-baseline", fixtures::makeJpeg({.width = w, .height = h}), std::uint8_t(w + h));
-        emit(base + "-progressive", fixtures::makeJpeg({.width = w, .height = h, .progressive = true}), std::uint8_t(w));
+        emit(base + "-progressive", fixtures::makeJpeg({.width = w, .height = h, .progressive = true}),
+             std::uint8_t(w));
         emit(base + "-grey", fixtures::makeJpeg({.width = w, .height = h, .grey = true}), std::uint8_t(h));
     }
     emit("restart", fixtures::makeJpeg({.width = 40, .height = 40, .restartInterval = 1}), 5);
@@ -111,12 +130,13 @@ int main(int argc, char** argv)
     emit("icc-shuffled", withSegments(small, {iccSegment(3, 3, 9), iccSegment(1, 3, 40), iccSegment(2, 3, 40)}), 0x0B);
     emit("icc-missing", withSegments(small, {iccSegment(1, 3, 40), iccSegment(3, 3, 9)}), 0x33);
     emit("icc-repeated", withSegments(small, {iccSegment(1, 2, 40), iccSegment(1, 2, 40)}), 0x45);
-    emit("icc-progressive", withSegments(fixtures::makeJpeg({.width = 24, .height = 18, .progressive = true}),
-                                         {iccSegment(1, 1, 64)}), 0x56);
+    emit("icc-progressive",
+         withSegments(fixtures::makeJpeg({.width = 24, .height = 18, .progressive = true}), {iccSegment(1, 1, 64)}),
+         0x56);
     // Headers claiming far more than their bytes hold, with the tight bounds (bit 7).
     emit("claims-baseline", claiming(fixtures::makeJpeg({.width = 16, .height = 16}), 2048, 2048), 0x80);
-    emit("claims-progressive", claiming(fixtures::makeJpeg({.width = 16, .height = 16, .progressive = true}), 2000, 1000),
-         0x91);
+    emit("claims-progressive",
+         claiming(fixtures::makeJpeg({.width = 16, .height = 16, .progressive = true}), 2000, 1000), 0x91);
     emit("claims-grey", claiming(fixtures::makeJpeg({.width = 16, .height = 16, .grey = true}), 1024, 4096), 0xA2);
     emit("tight-progressive", fixtures::makeJpeg({.width = 64, .height = 64, .progressive = true}), 0xB3);
     const auto whole = fixtures::makeJpeg({.width = 48, .height = 32, .progressive = true});

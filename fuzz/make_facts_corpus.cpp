@@ -56,6 +56,7 @@ int main(int argc, char** argv)
         ++count;
     };
     using Fill = std::function<void(Exiv2::ExifData&, Exiv2::IptcData&, Exiv2::XmpData&)>;
+    // clang-format off
     const std::pair<const char*, Fill> recipes[] = {
         {"exif", [](auto& exif, auto&, auto&) {
              exif["Exif.Image.Make"] = "Canon";
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
              xmp["Xmp.exif.DateTimeOriginal"] = "2023-07-14T15:42:10+02:00";
          }},
     };
+    // clang-format on
     int orientation = 0;
     for (const auto& [name, fill] : recipes)
         emit(name, withTags(fill, orientation++ * 2));

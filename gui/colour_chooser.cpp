@@ -16,6 +16,7 @@ using K = ControlKind;
 
 // Label3 lies below the client area: the colour text it receives is the same one the
 // main window keeps.
+// clang-format off
 constexpr ControlRow kRows[] = {
     {"Rouge", K::label, 8, 32, 49, 17, "&Rouge", kNormal, 0x0000FF},
     {"HScrollr", K::scrollBar, 64, 24, 153, 25},
@@ -29,6 +30,7 @@ constexpr ControlRow kRows[] = {
     {"fin", K::pushButton, 64, 144, 153, 41, "&Fin choix couleur"},
     {"Label3", K::label, 80, 272, 105, 25, "Label3"},
 };
+// clang-format on
 
 const char* const kBars[] = {"HScrollr", "HScrollv", "HScrollb"};
 const char* const kSpins[] = {"Spinr", "Spinv", "Spinb"};
@@ -38,8 +40,7 @@ constexpr int kSpinTop[] = {26, 50, 78};
 
 } // namespace
 
-ColourChooser::ColourChooser(QWidget* parent)
-    : QDialog(parent)
+ColourChooser::ColourChooser(QWidget* parent) : QDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Arrière plan"));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QFont>
-#include <QPalette>
 #include <QHash>
+#include <QPalette>
 #include <QString>
 
 #include <span>

@@ -4,8 +4,7 @@
 
 namespace gui {
 
-FilledShape::FilledShape(QWidget* parent)
-    : QWidget(parent)
+FilledShape::FilledShape(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -32,8 +31,7 @@ void FilledShape::paintEvent(QPaintEvent*)
     }
 }
 
-PictureBox::PictureBox(QWidget* parent)
-    : QWidget(parent)
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
 }
 

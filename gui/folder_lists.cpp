@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
-#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -89,8 +89,7 @@ DriveFolders::DriveFolders()
     refresh();
 }
 
-DriveFolders::DriveFolders(QStringList mountPoints)
-    : fixed_(true)
+DriveFolders::DriveFolders(QStringList mountPoints) : fixed_(true)
 {
     setDrives(std::move(mountPoints));
 }
@@ -143,10 +142,7 @@ namespace {
 
 class DriveListAccessible final : public QAccessibleWidget {
 public:
-    explicit DriveListAccessible(DriveList* list)
-        : QAccessibleWidget(list, QAccessible::ComboBox)
-    {
-    }
+    explicit DriveListAccessible(DriveList* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -184,8 +180,7 @@ void installDriveListAccessibility()
         QAccessible::installFactory(driveListInterface);
 }
 
-DriveList::DriveList(QWidget* parent)
-    : QComboBox(parent)
+DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { emit driveChanged(drive()); });
 }
@@ -253,8 +248,7 @@ void DriveList::fill(const QString& selected)
     setCurrentIndex(std::max(0, findData(selected)));
 }
 
-FolderList::FolderList(QWidget* parent)
-    : QTreeWidget(parent)
+FolderList::FolderList(QWidget* parent) : QTreeWidget(parent)
 {
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -263,8 +257,7 @@ FolderList::FolderList(QWidget* parent)
     setIndentation(10);
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openEntry(item); });
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { entryHighlighted(item); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { entryHighlighted(item); });
     refreshLater_.setSingleShot(true);
     refreshLater_.setInterval(200);
     connect(&refreshLater_, &QTimer::timeout, this, &FolderList::refresh);
@@ -451,8 +444,7 @@ void FolderList::showFolder(const QString& folder, const QStringList& subFolders
     quiet_ = wasQuiet;
 }
 
-PhotoFileList::PhotoFileList(QWidget* parent)
-    : QListWidget(parent)
+PhotoFileList::PhotoFileList(QWidget* parent) : QListWidget(parent)
 {
 }
 

@@ -1,8 +1,8 @@
 #include "gui/desktop_start.h"
 #include "gui/main_window.h"
 
-#include "headless/headless.h"
 #include "common/program_names.h"
+#include "headless/headless.h"
 
 #include "generator/jobs/stop_signals.h"
 
@@ -30,10 +30,10 @@ int main(int argc, char** argv)
     // photo folder, as a file manager's "open with" gives it.
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.first().startsWith(QLatin1Char('-')))) {
-        const QString reason = arguments.size() > 1
-            ? QStringLiteral("un seul dossier de photos peut être donné")
-            : QStringLiteral("option inconnue « %1 »").arg(arguments.first());
-        std::fprintf(stderr, "%s : %s\nUsage : %s [DOSSIER_DES_PHOTOS] ; pour la réalisation sans fenêtre, voir %s --help\n",
+        const QString reason = arguments.size() > 1 ? QStringLiteral("un seul dossier de photos peut être donné")
+                                                    : QStringLiteral("option inconnue « %1 »").arg(arguments.first());
+        std::fprintf(stderr,
+                     "%s : %s\nUsage : %s [DOSSIER_DES_PHOTOS] ; pour la réalisation sans fenêtre, voir %s --help\n",
                      common::kAlbumProgram, qUtf8Printable(reason), common::kAlbumProgram, common::kAlbumProgram);
         return 2;
     }

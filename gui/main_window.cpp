@@ -1,19 +1,19 @@
 #include "gui/main_window.h"
 
-#include "gui/default_album_folder.h"
 #include "gui/colour_chooser.h"
+#include "gui/default_album_folder.h"
 #include "gui/filled_shape.h"
 #include "gui/path_label.h"
 #include "gui/window_placement.h"
 
 #include "generator/album/album_layout.h"
-#include "generator/run/generation_run.h"
 #include "generator/album/photo_names.h"
 #include "generator/jobs/pacing.h"
 #include "generator/jobs/process_launcher.h"
+#include "generator/jobs/stop_signals.h"
+#include "generator/run/generation_run.h"
 #include "generator/run/program_folder.h"
 #include "generator/run/run_machinery.h"
-#include "generator/jobs/stop_signals.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -21,10 +21,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -80,9 +80,7 @@ QString arrayName(const char* array, int index)
 
 } // namespace
 
-MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
-    : QWidget(parent)
-    , options_(std::move(options))
+MainWindow::MainWindow(MainWindowOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options))
 {
     if (options_.programFolder.empty())
         options_.programFolder = generator::programFolder();
@@ -174,6 +172,7 @@ void MainWindow::nameControls()
         const char* control;
         const char* name;
         const char* description;
+        // clang-format off
     } kNames[] = {
         {"Drive2", "Lecteur du répertoire des pages Web", ""},
         {"Dir2", "Répertoire des pages Web", "Un clic choisit le dossier où l'album est écrit ; un double clic "
@@ -212,6 +211,7 @@ void MainWindow::nameControls()
         {"Shape2", "Avancement", ""},
         {"Command6", "Ouvrir l'album", "Ouvre la page d'entrée de l'album dans le navigateur."},
     };
+    // clang-format on
     for (const auto& entry : kNames) {
         QWidget* widget = control<QWidget>(entry.control);
         widget->setAccessibleName(QString::fromUtf8(entry.name));
@@ -255,8 +255,7 @@ void MainWindow::connectHandlers()
     connect(control<FolderList>("Dir1"), &FolderList::folderChanged, this, &MainWindow::dir1Changed);
     connect(control<FolderList>("Dir2"), &FolderList::folderChanged, this, &MainWindow::dir2Changed);
     connect(control<FolderList>("Dir1"), &FolderList::contentsChanged, this, &MainWindow::photoFolderContentsChanged);
-    connect(control<PhotoFileList>("File1"), &QListWidget::itemDoubleClicked, this,
-            &MainWindow::file1DoubleClicked);
+    connect(control<PhotoFileList>("File1"), &QListWidget::itemDoubleClicked, this, &MainWindow::file1DoubleClicked);
 
     connect(control<QPushButton>("Command1"), &QPushButton::clicked, this, &MainWindow::command1Clicked);
     connect(control<QPushButton>("Command4"), &QPushButton::clicked, this, &MainWindow::command4Clicked);
@@ -439,9 +438,8 @@ void MainWindow::option2Clicked(int index)
         backgroundMode_ = generator::BackgroundMode::image;
         return;
     }
-    const QColor swatch = control<QLineEdit>(arrayName("Text4", kSwatchOfOption2[index]))
-                              ->palette()
-                              .color(QPalette::Base);
+    const QColor swatch =
+        control<QLineEdit>(arrayName("Text4", kSwatchOfOption2[index]))->palette().color(QPalette::Base);
     auto* text3 = control<QLineEdit>("Text3");
     QPalette palette = text3->palette();
     palette.setColor(QPalette::Base, swatch);
@@ -850,9 +848,7 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
         control<QPushButton>("Command6")->show();
     }
     switch (outcome.ending) {
-    case Ending::complete:
-        showStatus(completeStatus(outcome), true);
-        return;
+    case Ending::complete: showStatus(completeStatus(outcome), true); return;
     case Ending::incomplete: {
         const QString message = incompleteMessage(outcome, photos, failedPhotos);
         showStatus(QStringLiteral("album incomplet : %1 sur %2 ; il est dans « %3 »")
@@ -874,12 +870,8 @@ void MainWindow::runEnded(const generator::RunOutcome& outcome)
         if (isVisible())
             QMessageBox::warning(this, windowTitle(), control<QLabel>("Label1")->text());
         return;
-    case Ending::stopped:
-        showStatus(QString::fromUtf8(generator::kRunStoppedStatus));
-        return;
-    case Ending::cancelled:
-        showStatus(QString::fromUtf8(generator::kRunCancelledStatus));
-        return;
+    case Ending::stopped: showStatus(QString::fromUtf8(generator::kRunStoppedStatus)); return;
+    case Ending::cancelled: showStatus(QString::fromUtf8(generator::kRunCancelledStatus)); return;
     }
 }
 
@@ -895,7 +887,8 @@ QString MainWindow::failureText(int failedPhotos, int problems)
 {
     if (failedPhotos == 0)
         return problems == 1 ? QStringLiteral("1 problème") : QStringLiteral("%1 problèmes").arg(problems);
-    return failedPhotos == 1 ? QStringLiteral("1 photo en échec") : QStringLiteral("%1 photos en échec").arg(failedPhotos);
+    return failedPhotos == 1 ? QStringLiteral("1 photo en échec")
+                             : QStringLiteral("%1 photos en échec").arg(failedPhotos);
 }
 
 int MainWindow::failedPhotoCount(const std::vector<std::string>& problems, const generator::AlbumSettings& settings)
@@ -916,8 +909,7 @@ int MainWindow::failedPhotoCount(const std::vector<std::string>& problems, const
     };
     int failed = 0;
     for (const std::string& photo : settings.photoFiles) {
-        if (named(photo)
-            || named(generator::adjustedName(photo, settings.upperCaseName, settings.upperCaseExtension)))
+        if (named(photo) || named(generator::adjustedName(photo, settings.upperCaseName, settings.upperCaseExtension)))
             ++failed;
     }
     return failed;

@@ -176,10 +176,10 @@ private:
 
     QString pictures_;
     bool webChosen_ = false;
-    QString albumEntry_;    // the page the open button opens
+    QString albumEntry_;                   // the page the open button opens
     generator::AlbumSettings runSettings_; // what the run under way started with
-    QElapsedTimer runClock_; // from the run's first launch
-    QString runStatus_;     // the run's own status, which the time left precedes
+    QElapsedTimer runClock_;               // from the run's first launch
+    QString runStatus_;                    // the run's own status, which the time left precedes
     QString timeLeft_;
     bool arrowKey_ = false; // an arrow key is moving the background choice
 

@@ -14,6 +14,7 @@ constexpr int kRed = 0x9C0000;
 constexpr int kBlack = 0x000000;
 
 // Rows in keyboard order. For a rectangle the text colour is its border.
+// clang-format off
 constexpr ControlRow kRows[] = {
     {"Label5", K::label, 8, 8, 225, 17, "1- Choix du répertoire des pages &Web", kNormal, kBlue},
     {"Drive2", K::driveList, 16, 32, 209, 21},
@@ -84,6 +85,7 @@ constexpr ControlRow kRows[] = {
     {"Command6", K::pushButton, 8, 558, 153, 27, "&Ouvrir l'album", kHidden},
     {"Label1", K::label, 168, 560, 457, 25, "", kNormal, kRed},
 };
+// clang-format on
 
 } // namespace
 

@@ -5,8 +5,7 @@
 
 namespace gui {
 
-PathLabel::PathLabel(QWidget* parent)
-    : QLabel(parent)
+PathLabel::PathLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);

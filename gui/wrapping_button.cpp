@@ -19,16 +19,14 @@ void WrappingButton<Button>::paintEvent(QPaintEvent*)
     QStyleOptionButton indicator = option;
     indicator.rect = this->style()->subElementRect(
         radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, this);
-    painter.drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox,
-                          indicator);
+    painter.drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, indicator);
 
     if (option.text.isEmpty())
         return;
     const QRect contents = this->style()->subElementRect(
         radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, this);
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextShowMnemonic;
-    painter.drawItemText(contents, flags, option.palette, this->isEnabled(), option.text,
-                         QPalette::WindowText);
+    painter.drawItemText(contents, flags, option.palette, this->isEnabled(), option.text, QPalette::WindowText);
 
     if (this->hasFocus()) {
         QStyleOptionFocusRect focus;

@@ -1,7 +1,7 @@
 #include "headless/console_host.h"
 
-#include "generator/run/generation_run.h"
 #include "common/program_names.h"
+#include "generator/run/generation_run.h"
 #include "generator/run/run_machinery.h"
 #include "generator/web/web_folder_lock.h"
 
@@ -109,9 +109,8 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
     case Ending::complete:
         put("album terminé : " + std::to_string(outcome.checkedPictures) + " images vérifiées"
                 + (outcome.upToDatePictures > 0 ? ", dont " + std::to_string(outcome.upToDatePictures) + " déjà à jour"
-                                                 : std::string())
-                + " ; ouvrez "
-                + (terminal_ ? escapedForTerminal(outcome.entryPage) : outcome.entryPage) + "\n",
+                                                : std::string())
+                + " ; ouvrez " + (terminal_ ? escapedForTerminal(outcome.entryPage) : outcome.entryPage) + "\n",
             out_);
         std::fflush(out_);
         exitStatus_ = 0;
@@ -121,13 +120,10 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
             printError(problem);
         printError(std::to_string(outcome.problems.size()) + " problème(s) : l'album est incomplet");
         break;
-    case Ending::failed:
-        printError(outcome.error);
-        break;
+    case Ending::failed: printError(outcome.error); break;
     case Ending::stopped:
-        printError(waitingForFolder_
-                       ? "réalisation interrompue pendant l'attente de l'autre album : rien n'a été écrit"
-                       : "réalisation interrompue : les réductions en cours ont été arrêtées");
+        printError(waitingForFolder_ ? "réalisation interrompue pendant l'attente de l'autre album : rien n'a été écrit"
+                                     : "réalisation interrompue : les réductions en cours ont été arrêtées");
         break;
     case Ending::cancelled: // the console never cancels its title
         printError(generator::kRunCancelledStatus);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "generator/run/run_host.h"
 #include "generator/jobs/stop_signals.h"
+#include "generator/run/run_host.h"
 
 #include <cstdio>
 #include <string>

@@ -1,13 +1,13 @@
 #include "headless/headless.h"
 
-#include "headless/console_host.h"
-#include "generator/album/generation_error.h"
-#include "headless/headless_options.h"
-#include "generator/album/photo_list.h"
-#include "generator/run/program_folder.h"
 #include "common/program_names.h"
-#include "generator/run/run_machinery.h"
+#include "generator/album/generation_error.h"
+#include "generator/album/photo_list.h"
 #include "generator/jobs/stop_signals.h"
+#include "generator/run/program_folder.h"
+#include "generator/run/run_machinery.h"
+#include "headless/console_host.h"
+#include "headless/headless_options.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "headless/headless_options.h"
 
-#include "generator/album/album_layout.h"
 #include "common/program_names.h"
+#include "generator/album/album_layout.h"
 #include "generator/run/run_host.h"
 #include "generator/run/run_machinery.h"
 
@@ -17,10 +17,12 @@ using namespace generator;
 
 namespace {
 
+// clang-format off
 enum class Id {
     photos, web, title, format, perFrame, oneFrame, background, colour, sound, indexLink, noAuthorLinks,
     lowerName, lowerExtension, originalUrl, highResUrl, order, pace, jobs, force, help, version
 };
+// clang-format on
 
 struct OptionRow {
     Id id;
@@ -28,6 +30,7 @@ struct OptionRow {
     bool takesValue;
 };
 
+// clang-format off
 constexpr OptionRow kOptions[] = {
     {Id::photos, "photos", true},
     {Id::web, "web", true},
@@ -51,6 +54,7 @@ constexpr OptionRow kOptions[] = {
     {Id::help, "help", false},
     {Id::version, "version", false},
 };
+// clang-format on
 
 constexpr int kMostJobs = 1024;
 
@@ -72,12 +76,13 @@ bool pick(const Choice<T> (&choices)[N], const std::string& word, T& value)
     return false;
 }
 
-constexpr Choice<PageFormat> kFormats[] = {
-    {"frames", PageFormat::frames}, {"noframes", PageFormat::noFrames}, {"both", PageFormat::both},
-    {"modern", PageFormat::modern}};
+constexpr Choice<PageFormat> kFormats[] = {{"frames", PageFormat::frames},
+                                           {"noframes", PageFormat::noFrames},
+                                           {"both", PageFormat::both},
+                                           {"modern", PageFormat::modern}};
 constexpr Choice<PhotoOrder> kOrders[] = {{"name", PhotoOrder::name}, {"date", PhotoOrder::date}};
-constexpr Choice<BackgroundMode> kBackgrounds[] = {
-    {"image", BackgroundMode::image}, {"colour", BackgroundMode::colour}};
+constexpr Choice<BackgroundMode> kBackgrounds[] = {{"image", BackgroundMode::image},
+                                                   {"colour", BackgroundMode::colour}};
 constexpr Choice<SoundChoice> kSounds[] = {
     {"none", SoundChoice::none}, {"mp3", SoundChoice::mp3}, {"wav", SoundChoice::wav}};
 constexpr Choice<Pacing> kPaces[] = {{"jobs", Pacing::jobs}, {"clock", Pacing::clock}};
@@ -204,8 +209,7 @@ ParsedOptions parseHeadlessOptions(const std::vector<std::string>& arguments)
 
     std::vector<option> longOptions;
     for (const OptionRow& row : kOptions)
-        longOptions.push_back({row.name, row.takesValue ? required_argument : no_argument, nullptr,
-                               codeOf(row.id)});
+        longOptions.push_back({row.name, row.takesValue ? required_argument : no_argument, nullptr, codeOf(row.id)});
     longOptions.push_back({nullptr, 0, nullptr, 0});
     std::vector<std::string> copies{common::kAlbumProgram};
     copies.insert(copies.end(), arguments.begin(), arguments.end());
@@ -302,43 +306,44 @@ AlbumSettings settingsFromOptions(const HeadlessOptions& o)
 std::string headlessHelpText()
 {
     const std::string program = common::kAlbumProgram;
-    return "Usage : " + program + " --photos RÉPERTOIRE --web RÉPERTOIRE [options]\n"
-        "Réalise un album photo HTML sans ouvrir de fenêtre : pages, miniatures et copies des\n"
-        "photos JPEG du répertoire --photos, écrites dans le répertoire --web (créé s'il\n"
-        "n'existe pas).\n"
-        "\n"
-        "  --photos DIR                      répertoire des photos (obligatoire)\n"
-        "  --web DIR                         répertoire des pages Web (obligatoire)\n"
-        "  --title TEXTE                     titre de l'album (mes vacances 2001)\n"
-        "  --format frames|noframes|both|modern\n"
-        "                                    avec cadres, sans cadre, les deux (copies de\n"
-        "                                    640 pixels) ; modern : pages pour téléphones\n"
-        "                                    et grands écrans, copies jusqu'à 2560 pixels\n"
-        "                                    (frames)\n"
-        "  --per-frame TEXTE                 miniatures par cadre choix, de 4 à 32 (16)\n"
-        "  --one-frame                       toutes les miniatures dans un seul cadre choix\n"
-        "  --background image|colour         image back.gif ou couleur seule (image)\n"
-        "  --colour RRGGBB                   couleur de fond (FFFFFF)\n"
-        "  --sound none|mp3|wav              fond sonore du bandeau de titre (none)\n"
-        "  --index-link                      lien de retour vers ../index.html\n"
-        "  --no-author-links                 sans les liens de l'auteur sur page00.html\n"
-        "  --lower-name, --lower-ext         nom, extension des images en minuscules\n"
-        "  --original-url URL                lien FTP vers les originaux, à cette adresse\n"
-        "  --highres-url URL                 lien FTP vers une meilleure résolution\n"
-        "  --order name|date                 ordre des photos : par nom, par date de prise\n"
-        "                                    de vue (date avec modern, name sinon)\n"
-        "  --pace jobs|clock                 jobs : au plus N réductions à la fois (jobs) ;\n"
-        "                                    clock : une pause après chaque lancement\n"
-        "  --jobs N                          réductions simultanées (nombre de processeurs)\n"
-        "  --force                           refait toutes les images, même celles à jour\n"
-        "  --help, --version                 cette aide, la version\n"
-        "\n"
-        "Une nouvelle réalisation dans le même répertoire --web ne refait que les images\n"
-        "dont la photo a changé (le fichier caché .varnook-images s'en souvient) ; les pages\n"
-        "sont toujours réécrites. À la fin, toutes les images nommées par les pages sont\n"
-        "vérifiées. Statut de sortie :\n"
-        "0 album complet, 1 échec ou images manquantes (listées), 2 option erronée (rien\n"
-        "n'est écrit).\n";
+    return "Usage : " + program
+        + " --photos RÉPERTOIRE --web RÉPERTOIRE [options]\n"
+          "Réalise un album photo HTML sans ouvrir de fenêtre : pages, miniatures et copies des\n"
+          "photos JPEG du répertoire --photos, écrites dans le répertoire --web (créé s'il\n"
+          "n'existe pas).\n"
+          "\n"
+          "  --photos DIR                      répertoire des photos (obligatoire)\n"
+          "  --web DIR                         répertoire des pages Web (obligatoire)\n"
+          "  --title TEXTE                     titre de l'album (mes vacances 2001)\n"
+          "  --format frames|noframes|both|modern\n"
+          "                                    avec cadres, sans cadre, les deux (copies de\n"
+          "                                    640 pixels) ; modern : pages pour téléphones\n"
+          "                                    et grands écrans, copies jusqu'à 2560 pixels\n"
+          "                                    (frames)\n"
+          "  --per-frame TEXTE                 miniatures par cadre choix, de 4 à 32 (16)\n"
+          "  --one-frame                       toutes les miniatures dans un seul cadre choix\n"
+          "  --background image|colour         image back.gif ou couleur seule (image)\n"
+          "  --colour RRGGBB                   couleur de fond (FFFFFF)\n"
+          "  --sound none|mp3|wav              fond sonore du bandeau de titre (none)\n"
+          "  --index-link                      lien de retour vers ../index.html\n"
+          "  --no-author-links                 sans les liens de l'auteur sur page00.html\n"
+          "  --lower-name, --lower-ext         nom, extension des images en minuscules\n"
+          "  --original-url URL                lien FTP vers les originaux, à cette adresse\n"
+          "  --highres-url URL                 lien FTP vers une meilleure résolution\n"
+          "  --order name|date                 ordre des photos : par nom, par date de prise\n"
+          "                                    de vue (date avec modern, name sinon)\n"
+          "  --pace jobs|clock                 jobs : au plus N réductions à la fois (jobs) ;\n"
+          "                                    clock : une pause après chaque lancement\n"
+          "  --jobs N                          réductions simultanées (nombre de processeurs)\n"
+          "  --force                           refait toutes les images, même celles à jour\n"
+          "  --help, --version                 cette aide, la version\n"
+          "\n"
+          "Une nouvelle réalisation dans le même répertoire --web ne refait que les images\n"
+          "dont la photo a changé (le fichier caché .varnook-images s'en souvient) ; les pages\n"
+          "sont toujours réécrites. À la fin, toutes les images nommées par les pages sont\n"
+          "vérifiées. Statut de sortie :\n"
+          "0 album complet, 1 échec ou images manquantes (listées), 2 option erronée (rien\n"
+          "n'est écrit).\n";
 }
 
 } // namespace headless

@@ -1,6 +1,6 @@
+#include "common/program_names.h"
 #include "headless/headless.h"
 #include "headless/headless_options.h"
-#include "common/program_names.h"
 
 #include <cstdio>
 
@@ -8,8 +8,9 @@
 int main(int argc, char** argv)
 {
     if (argc <= 1) {
-        std::fprintf(stderr, "%s : la fenêtre n'a pas été construite (compilé sans Qt) ; seule la réalisation "
-                             "sans fenêtre est disponible.\n\n%s",
+        std::fprintf(stderr,
+                     "%s : la fenêtre n'a pas été construite (compilé sans Qt) ; seule la réalisation "
+                     "sans fenêtre est disponible.\n\n%s",
                      common::kAlbumProgram, headless::headlessHelpText().c_str());
         return 2;
     }

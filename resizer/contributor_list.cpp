@@ -32,8 +32,8 @@ namespace {
 
 // `evaluate(x, n, out)` gives the filter's values at n offsets.
 template <typename Evaluate>
-std::vector<ContributorList> buildLists(std::int32_t sourceLength, std::int32_t destinationLength,
-                                        Evaluate evaluate, float support)
+std::vector<ContributorList> buildLists(std::int32_t sourceLength, std::int32_t destinationLength, Evaluate evaluate,
+                                        float support)
 {
     if (sourceLength < 1 || destinationLength < 1)
         throw ResampleError("Contributor lists need lengths of at least 1");
@@ -99,8 +99,8 @@ std::vector<ContributorList> buildContributorLists(std::int32_t sourceLength, st
 }
 
 std::vector<ContributorList> detail::buildContributorListsPlain(std::int32_t sourceLength,
-                                                                std::int32_t destinationLength,
-                                                                WeightFunction filter, float support)
+                                                                std::int32_t destinationLength, WeightFunction filter,
+                                                                float support)
 {
     return buildLists(sourceLength, destinationLength, eachValue(filter), support);
 }

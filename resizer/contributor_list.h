@@ -40,8 +40,7 @@ float scaleFactor(std::int32_t sourceLength, std::int32_t destinationLength);
 std::int32_t reflectIndex(std::int64_t position, std::int32_t sourceLength);
 
 // The lists of one direction, one per destination sample. Requires lengths of at least 1.
-std::vector<ContributorList> buildContributorLists(std::int32_t sourceLength,
-                                                   std::int32_t destinationLength,
+std::vector<ContributorList> buildContributorLists(std::int32_t sourceLength, std::int32_t destinationLength,
                                                    WeightFunction filter, float support);
 
 namespace detail {

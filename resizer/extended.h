@@ -13,9 +13,15 @@ namespace resizer::detail {
 
 using extended = long double;
 
-inline float single(extended v) { return static_cast<float>(v); }
+inline float single(extended v)
+{
+    return static_cast<float>(v);
+}
 
 // Nearest integer, halves to the even neighbour (the default rounding mode).
-inline std::int64_t roundHalfEven(extended v) { return std::llrint(v); }
+inline std::int64_t roundHalfEven(extended v)
+{
+    return std::llrint(v);
+}
 
 } // namespace resizer::detail

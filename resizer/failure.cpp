@@ -32,7 +32,9 @@ std::string outputReason(int error)
     case ENOENT:
     case ENOTDIR: return "le dossier de la copie n'existe pas";
     case EACCES:
-    case EPERM: return "le dossier de la copie n'est pas accessible en \xC3\xA9" "criture";
+    case EPERM:
+        return "le dossier de la copie n'est pas accessible en \xC3\xA9"
+               "criture";
     case EROFS: return "le dossier de la copie est sur un support en lecture seule";
     case EISDIR: return "la copie prendrait la place d'un dossier";
     case ENAMETOOLONG: return "le nom de la copie est trop long";
@@ -40,8 +42,13 @@ std::string outputReason(int error)
     case EMFILE:
     case ENFILE: return "trop de fichiers ouverts";
     case ENOMEM: return "m\xC3\xA9moire insuffisante";
-    case EIO: return "erreur d'entr\xC3\xA9" "e-sortie \xC3\xA0 l'\xC3\xA9" "criture de la copie";
-    default: return "la copie ne peut pas \xC3\xAAtre \xC3\xA9" "crite";
+    case EIO:
+        return "erreur d'entr\xC3\xA9"
+               "e-sortie \xC3\xA0 l'\xC3\xA9"
+               "criture de la copie";
+    default:
+        return "la copie ne peut pas \xC3\xAAtre \xC3\xA9"
+               "crite";
     }
 }
 

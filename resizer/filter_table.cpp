@@ -92,8 +92,7 @@ float mitchellFilter(float x)
         return single(numerator / 6.0L);
     }
     if (a < 2.0f) {
-        const extended numerator =
-            single(kMinusSevenThirds * (a * tt) + 12.0L * tt + -20.0L * a + kThirtyTwoThirds);
+        const extended numerator = single(kMinusSevenThirds * (a * tt) + 12.0L * tt + -20.0L * a + kThirtyTwoThirds);
         return single(numerator / 6.0L);
     }
     return 0.0f;

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 namespace resizer {
 
@@ -59,7 +59,10 @@ void onMessage(j_common_ptr cinfo, int level)
     if (cinfo->err->msg_code == JWRN_JPEG_EOF)
         reinterpret_cast<ErrorManager*>(cinfo->err)->ranDry = true;
     if (cinfo->err->msg_code == JWRN_BOGUS_PROGRESSION)
-        refuse(cinfo, "image JPEG endommag\xC3\xA9" "e (passes r\xC3\xA9p\xC3\xA9t\xC3\xA9" "es)");
+        refuse(cinfo,
+               "image JPEG endommag\xC3\xA9"
+               "e (passes r\xC3\xA9p\xC3\xA9t\xC3\xA9"
+               "es)");
 }
 
 void installErrorManager(ErrorManager& err)
@@ -81,8 +84,9 @@ std::string decodeReason(const ErrorManager& err, int readError)
     case JERR_NO_SOI: return "ce n'est pas une image JPEG";
     case JERR_FILE_READ: return inputReason(readError);
     case JERR_BAD_PRECISION:
-        return "pr\xC3\xA9" "cision de " + std::to_string(err.pub.msg_parm.i[0])
-               + " bits non prise en charge (8 bits seulement)";
+        return "pr\xC3\xA9"
+               "cision de "
+            + std::to_string(err.pub.msg_parm.i[0]) + " bits non prise en charge (8 bits seulement)";
     case JERR_CONVERSION_NOTIMPL:
     case JERR_BAD_J_COLORSPACE:
     case JERR_COMPONENT_COUNT: return "espace de couleurs non pris en charge";
@@ -97,7 +101,8 @@ std::string decodeReason(const ErrorManager& err, int readError)
     default:
         // Cut before its first scan, a file cannot give a picture.
         return err.ranDry ? "image JPEG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image"
-                          : "image JPEG endommag\xC3\xA9" "e";
+                          : "image JPEG endommag\xC3\xA9"
+                            "e";
     }
 }
 
@@ -111,7 +116,9 @@ struct DescriptorSource {
     JOCTET buffer[1 << 16];
 };
 
-void initSource(j_decompress_ptr) {}
+void initSource(j_decompress_ptr)
+{
+}
 
 boolean fillFromDescriptor(j_decompress_ptr cinfo)
 {
@@ -162,7 +169,9 @@ void skipInDescriptor(j_decompress_ptr cinfo, long count)
     }
 }
 
-void termSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr)
+{
+}
 
 void useDescriptor(j_decompress_ptr cinfo, DescriptorSource& src, int fd)
 {
@@ -322,7 +331,8 @@ ColourProfile assembleProfile(std::vector<std::vector<std::uint8_t>> chunks)
     constexpr std::size_t kCountAt = 13;
     const std::size_t count = chunks.size();
     for (const auto& chunk : chunks)
-        if (chunk.size() <= kCountAt || chunk[kCountAt] != count || chunk[kSequenceAt] < 1 || chunk[kSequenceAt] > count)
+        if (chunk.size() <= kCountAt || chunk[kCountAt] != count || chunk[kSequenceAt] < 1
+            || chunk[kSequenceAt] > count)
             return profile;
     std::stable_sort(chunks.begin(), chunks.end(),
                      [](const auto& a, const auto& b) { return a[kSequenceAt] < b[kSequenceAt]; });
@@ -626,8 +636,8 @@ int exifOrientation(const std::uint8_t* payload, std::size_t size)
     return 1;
 }
 
-void decodeJpegRows(const JpegSource& source, JpegHeader& header, const HeaderCheck& check,
-                    const RowConsumer& consume, const DecodeLimits& limits)
+void decodeJpegRows(const JpegSource& source, JpegHeader& header, const HeaderCheck& check, const RowConsumer& consume,
+                    const DecodeLimits& limits)
 {
     auto job = std::make_unique<DecodeJob>();
     job->source = source;
@@ -643,16 +653,17 @@ RgbImage decodeJpeg(const JpegSource& source, JpegHeader& header, const HeaderCh
 {
     RgbImage image;
     std::int32_t y = 0;
-    decodeJpegRows(source, header,
-                   [&](const JpegHeader& h, DecodeLimits& limits) {
-                       if (check)
-                           check(h, limits);
-                       image = RgbImage(h.width, h.height);
-                   },
-                   [&](const std::uint8_t* const* rows, int count) {
-                       for (int r = 0; r < count; ++r, ++y)
-                           std::memcpy(image.row(y), rows[r], image.rowBytes());
-                   });
+    decodeJpegRows(
+        source, header,
+        [&](const JpegHeader& h, DecodeLimits& limits) {
+            if (check)
+                check(h, limits);
+            image = RgbImage(h.width, h.height);
+        },
+        [&](const std::uint8_t* const* rows, int count) {
+            for (int r = 0; r < count; ++r, ++y)
+                std::memcpy(image.row(y), rows[r], image.rowBytes());
+        });
     return image;
 }
 
@@ -665,7 +676,8 @@ std::string encodeReason(const EncodeJob& job)
         return outputReason(job.destination.writeError);
     if (job.err.pub.msg_code == JERR_OUT_OF_MEMORY)
         return "m\xC3\xA9moire insuffisante";
-    return "la copie ne peut pas \xC3\xAAtre encod\xC3\xA9" "e";
+    return "la copie ne peut pas \xC3\xAAtre encod\xC3\xA9"
+           "e";
 }
 
 } // namespace

@@ -91,8 +91,8 @@ using RowConsumer = std::function<void(const std::uint8_t* const* rows, int coun
 // keeping them. Warnings that can only come from a damaged or hostile file (a scan that
 // repeats what earlier scans sent) fail the decode like errors; the warnings a truncated
 // or slightly damaged photo gives are borne, the library filling in what is missing.
-void decodeJpegRows(const JpegSource& source, JpegHeader& header, const HeaderCheck& check,
-                    const RowConsumer& consume, const DecodeLimits& limits = {});
+void decodeJpegRows(const JpegSource& source, JpegHeader& header, const HeaderCheck& check, const RowConsumer& consume,
+                    const DecodeLimits& limits = {});
 
 // Decodes a whole JPEG at full size with the float inverse DCT, as stored (the orientation
 // is reported, not applied). A one-component file goes through the 236-level

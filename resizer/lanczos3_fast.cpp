@@ -33,6 +33,7 @@ double sinDouble(double y)
     const int quadrant = static_cast<int>(n) & 3;
     double value;
     if (quadrant == 0 || quadrant == 2) {
+        // clang-format off
         // Taylor terms to r^17; the first omitted one is below 2^-60 of the result.
         value = r + r * r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880
                     + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0 + r2 * (-1.0 / 1307674368000.0
@@ -42,6 +43,7 @@ double sinDouble(double y)
                     + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600 + r2 * (-1.0 / 87178291200.0
                     + r2 * (1.0 / 20922789888000.0 + r2 * (-1.0 / 6402373705728000.0)))))))));
     }
+    // clang-format on
     return quadrant >= 2 ? -value : value;
 }
 
@@ -96,8 +98,8 @@ struct CertainSingles {
 // certainSingle, lane by lane.
 WIDE_CODE inline CertainSingles certainSingles(__m512d value)
 {
-    const __m512d magnitude
-        = _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(value), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFF)));
+    const __m512d magnitude =
+        _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(value), _mm512_set1_epi64(0x7FFFFFFFFFFFFFFF)));
     const __m512d margin = _mm512_mul_pd(magnitude, _mm512_set1_pd(0x1p-44));
     const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(value, margin));
     const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(value, margin));
@@ -109,10 +111,9 @@ WIDE_CODE inline __m512d sinDoubles(__m512d y)
 {
     const __m512d n = _mm512_roundscale_pd(_mm512_mul_pd(y, _mm512_set1_pd(0.63661977236758134308)),
                                            _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m512d r = _mm512_sub_pd(
-        _mm512_sub_pd(_mm512_sub_pd(y, _mm512_mul_pd(n, _mm512_set1_pd(kPio2Part1))),
-                      _mm512_mul_pd(n, _mm512_set1_pd(kPio2Part2))),
-        _mm512_mul_pd(n, _mm512_set1_pd(kPio2Part3)));
+    const __m512d r = _mm512_sub_pd(_mm512_sub_pd(_mm512_sub_pd(y, _mm512_mul_pd(n, _mm512_set1_pd(kPio2Part1))),
+                                                  _mm512_mul_pd(n, _mm512_set1_pd(kPio2Part2))),
+                                    _mm512_mul_pd(n, _mm512_set1_pd(kPio2Part3)));
     const __m512d r2 = _mm512_mul_pd(r, r);
     auto horner = [&](std::initializer_list<double> coefficients) WIDE_CODE {
         // c0 + r2 * (c1 + r2 * (... + r2 * cn))
@@ -122,20 +123,21 @@ WIDE_CODE inline __m512d sinDoubles(__m512d y)
             acc = _mm512_add_pd(_mm512_set1_pd(*--c), _mm512_mul_pd(r2, acc));
         return acc;
     };
-    const __m512d sine = _mm512_add_pd(
-        r, _mm512_mul_pd(_mm512_mul_pd(r, r2),
-                         horner({-1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800.0,
-                                 -1.0 / 1307674368000.0, 1.0 / 355687428096000.0})));
-    const __m512d cosine = _mm512_add_pd(
-        _mm512_set1_pd(1.0),
-        _mm512_mul_pd(r2, horner({-0.5, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800, 1.0 / 479001600,
-                                  -1.0 / 87178291200.0, 1.0 / 20922789888000.0, -1.0 / 6402373705728000.0})));
+    const __m512d sine =
+        _mm512_add_pd(r,
+                      _mm512_mul_pd(_mm512_mul_pd(r, r2),
+                                    horner({-1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800,
+                                            1.0 / 6227020800.0, -1.0 / 1307674368000.0, 1.0 / 355687428096000.0})));
+    const __m512d cosine =
+        _mm512_add_pd(_mm512_set1_pd(1.0),
+                      _mm512_mul_pd(r2,
+                                    horner({-0.5, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800, 1.0 / 479001600,
+                                            -1.0 / 87178291200.0, 1.0 / 20922789888000.0, -1.0 / 6402373705728000.0})));
     const __m256i quadrant = _mm256_and_si256(_mm512_cvtpd_epi32(n), _mm256_set1_epi32(3));
     const __mmask8 odd = _mm256_test_epi32_mask(quadrant, _mm256_set1_epi32(1));
     const __mmask8 negative = _mm256_test_epi32_mask(quadrant, _mm256_set1_epi32(2));
     const __m512d value = _mm512_mask_blend_pd(odd, sine, cosine);
-    return _mm512_castsi512_pd(_mm512_mask_xor_epi64(_mm512_castpd_si512(value), negative,
-                                                     _mm512_castpd_si512(value),
+    return _mm512_castsi512_pd(_mm512_mask_xor_epi64(_mm512_castpd_si512(value), negative, _mm512_castpd_si512(value),
                                                      _mm512_set1_epi64(std::int64_t(0x8000000000000000ULL))));
 }
 
@@ -165,15 +167,16 @@ WIDE_CODE void lanczos3FilterWide(const float* x, std::size_t n, float* out)
         __mmask8 certain = inside;
         const CertainSingles first = certainSingles(sincDoubles(ad, certain));
         certain &= first.certain;
-        const CertainSingles result
-            = certainSingles(_mm512_mul_pd(_mm512_cvtps_pd(first.value), sincDoubles(third, certain)));
+        const CertainSingles result =
+            certainSingles(_mm512_mul_pd(_mm512_cvtps_pd(first.value), sincDoubles(third, certain)));
         certain &= result.certain;
         // 1 at 0, 0 from 3 on, as the filter has them.
         const __m256 outside = _mm256_mask_blend_ps(_mm256_cmp_ps_mask(a, _mm256_setzero_ps(), _CMP_EQ_OQ),
                                                     _mm256_setzero_ps(), _mm256_set1_ps(1.0f));
         _mm256_storeu_ps(out + i, _mm256_mask_blend_ps(inside, outside, result.value));
         for (__mmask8 doubtful = inside & ~certain; doubtful; doubtful &= doubtful - 1)
-            out[i + std::size_t(__builtin_ctz(doubtful))] = lanczos3FilterFast(x[i + std::size_t(__builtin_ctz(doubtful))]);
+            out[i + std::size_t(__builtin_ctz(doubtful))] =
+                lanczos3FilterFast(x[i + std::size_t(__builtin_ctz(doubtful))]);
     }
     for (; i < n; ++i)
         out[i] = lanczos3FilterFast(x[i]);

@@ -1,6 +1,6 @@
+#include "common/program_names.h"
 #include "resizer/failure.h"
 #include "resizer/output_file.h"
-#include "common/program_names.h"
 #include "resizer/resize_job.h"
 
 #include <csignal>
@@ -30,6 +30,7 @@ void printUsage()
     printLine("Example: " + program + " 640 input.jpg output.jpg");
 }
 
+// clang-format off
 void printHelp()
 {
     printUsage();
@@ -54,6 +55,7 @@ void printHelp()
     printLine("les pixels sont les m\xC3\xAA" "mes, l'encodage est plusieurs fois plus rapide et moins gourmand en");
     printLine("m\xC3\xA9moire, les fichiers un peu plus gros.");
 }
+// clang-format on
 
 } // namespace
 

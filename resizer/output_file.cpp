@@ -96,7 +96,8 @@ void refuseUnlessRegular(const std::string& path)
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
         throw Failure(S_ISDIR(existing.st_mode) ? "la copie prendrait la place d'un dossier"
-                                                : "la copie prendrait la place d'un fichier sp\xC3\xA9" "cial "
+                                                : "la copie prendrait la place d'un fichier sp\xC3\xA9"
+                                                  "cial "
                                                   "(p\xC3\xA9riph\xC3\xA9rique, tube ou socket)");
 }
 

@@ -135,8 +135,8 @@ PassPlan makePassPlan(const std::vector<ContributorList>& lists)
     return plan;
 }
 
-void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight,
-                             std::int32_t count, std::uint8_t* out)
+void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight, std::int32_t count,
+                             std::uint8_t* out)
 {
     float sum[3] = {0.0f, 0.0f, 0.0f};
     for (std::int32_t k = 0; k < count; ++k) {
@@ -150,9 +150,8 @@ void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, con
     out[2] = toByte(sum[2]);
 }
 
-__attribute__((noinline, cold)) void extendedColumn(const std::uint8_t* const* rows, int rowCount,
-                                                    const PassPlan& plan, std::int32_t x, int lanes,
-                                                    std::uint8_t* result)
+__attribute__((noinline, cold)) void extendedColumn(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan,
+                                                    std::int32_t x, int lanes, std::uint8_t* result)
 {
     for (int r = 0; r < rowCount; ++r) {
         std::uint8_t pixel[3];
@@ -171,8 +170,8 @@ void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const
                                     out[r] + std::size_t(x) * 3);
 }
 
-void verticalRowExtended(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
-                         std::size_t bytes, std::uint8_t* out)
+void verticalRowExtended(const std::uint8_t* const* taps, const float* weights, std::int32_t count, std::size_t bytes,
+                         std::uint8_t* out)
 {
     // Four samples at a time: independent sums the processor can overlap.
     std::size_t i = 0;
@@ -312,8 +311,8 @@ struct ResamplerState {
 
 } // namespace detail
 
-Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbImage& destination,
-                     WeightFunction filter, float support)
+Resampler::Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbImage& destination, WeightFunction filter,
+                     float support)
 {
     if (sourceWidth < 1 || sourceHeight < 1)
         throw ResampleError("Source bitmap too small");

@@ -30,8 +30,8 @@ public:
     // Throws ResampleError ("Source bitmap too small" for an empty source, an error for an
     // empty destination) or DivisionByZeroError (a destination length of 1 from a longer
     // source) before anything is written. The destination must stay alive until finish().
-    Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbImage& destination,
-              WeightFunction filter, float support);
+    Resampler(std::int32_t sourceWidth, std::int32_t sourceHeight, RgbImage& destination, WeightFunction filter,
+              float support);
     ~Resampler();
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;

@@ -168,14 +168,14 @@ VECTOR_CODE void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount
 }
 
 VECTOR_CODE void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                                    const PassPlan& plan, PixelBuffer& resultScratch,
-                                    std::uint8_t* const* out)
+                                    const PassPlan& plan, PixelBuffer& resultScratch, std::uint8_t* const* out)
 {
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
     resultScratch.resize(resultBytes * 8);
     std::uint8_t* results = resultScratch.data();
     // Two columns at a time: six independent sums keep the multiply-add units busy.
-    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) VECTOR_CODE __attribute__((always_inline)) {
+    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) VECTOR_CODE __attribute__((always_inline))
+    {
         std::uint8_t* result = results + std::size_t(x) * 24;
         if (!plan.fused[std::size_t(x)] && !watchClear(sums.smallest, plan.tinySum[std::size_t(x)])) {
             extendedColumn(rows, rowCount, plan, x, 8, result);
@@ -236,8 +236,7 @@ VECTOR_CODE bool verticalRowAvx2(const std::uint8_t* const* taps, const float* w
 {
     __m256i smallest = _mm256_set1_epi32(-1);
     for (std::size_t i = 0; i < paddedBytes; i += 32) {
-        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(),
-               s3 = _mm256_setzero_ps();
+        __m256 s0 = _mm256_setzero_ps(), s1 = _mm256_setzero_ps(), s2 = _mm256_setzero_ps(), s3 = _mm256_setzero_ps();
         for (std::int32_t k = 0; k < count; ++k) {
             if (watched)
                 smallest = watchSum(watchSum(watchSum(watchSum(smallest, s0), s1), s2), s3);

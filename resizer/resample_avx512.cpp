@@ -224,13 +224,13 @@ WIDE_CODE void transposeBandAvx512(const std::uint8_t* const* rows, int rowCount
 }
 
 WIDE_CODE void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                                    const PassPlan& plan, PixelBuffer& resultScratch,
-                                    std::uint8_t* const* out)
+                                    const PassPlan& plan, PixelBuffer& resultScratch, std::uint8_t* const* out)
 {
     const std::size_t resultBytes = std::size_t(plan.size()) * 3;
     resultScratch.resize(resultBytes * 16);
     std::uint8_t* results = resultScratch.data();
-    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) WIDE_CODE __attribute__((always_inline)) {
+    auto finishColumn = [&](std::int32_t x, const ColumnSums& sums) WIDE_CODE __attribute__((always_inline))
+    {
         std::uint8_t* result = results + std::size_t(x) * 48;
         if (!plan.fused[std::size_t(x)] && !watchClear(sums.smallest, plan.tinySum[std::size_t(x)])) {
             extendedColumn(rows, rowCount, plan, x, 16, result);
@@ -294,8 +294,7 @@ WIDE_CODE bool verticalRowAvx512(const std::uint8_t* const* taps, const float* w
 {
     __m512i smallest = _mm512_set1_epi32(-1);
     for (std::size_t i = 0; i < paddedBytes; i += 64) {
-        __m512 s0 = _mm512_setzero_ps(), s1 = _mm512_setzero_ps(), s2 = _mm512_setzero_ps(),
-               s3 = _mm512_setzero_ps();
+        __m512 s0 = _mm512_setzero_ps(), s1 = _mm512_setzero_ps(), s2 = _mm512_setzero_ps(), s3 = _mm512_setzero_ps();
         for (std::int32_t k = 0; k < count; ++k) {
             if (watched)
                 smallest = watchSum(watchSum(watchSum(watchSum(smallest, s0), s1), s2), s3);
@@ -359,8 +358,8 @@ WIDE_CODE void verticalRowPairAvx512(const std::uint8_t* const* taps, const floa
     }
 }
 
-void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                          const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out)
+void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth, const PassPlan& plan,
+                          BandScratch& scratch, std::uint8_t* const* out)
 {
     transposeBandAvx512(rows, rowCount, sourceWidth, scratch);
     horizontalBandAvx512(rows, rowCount, scratch.columns.data(), plan, scratch.results, out);

@@ -61,8 +61,8 @@ PassPlan makePassPlan(const std::vector<ContributorList>& lists);
 bool fusedMatchesExtended(const float* weights, std::int32_t count);
 
 // One intermediate pixel of the horizontal pass, with the extended arithmetic.
-void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight,
-                             std::int32_t count, std::uint8_t* out);
+void horizontalPixelExtended(const std::uint8_t* row, SourceIndexes sources, const float* weight, std::int32_t count,
+                             std::uint8_t* out);
 // The column x of a vectorised band whose sums came near 0, with the extended arithmetic:
 // channel c of row r into result[c * lanes + r]. Rare, and kept out of the passes' way.
 void extendedColumn(const std::uint8_t* const* rows, int rowCount, const PassPlan& plan, std::int32_t x, int lanes,
@@ -72,8 +72,8 @@ void horizontalBandExtended(const std::uint8_t* const* rows, int rowCount, const
                             std::uint8_t* const* out);
 // Vertical pass: one destination row of `bytes` samples from the intermediate rows that
 // its list names (taps[k] is the row of entry k).
-void verticalRowExtended(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
-                         std::size_t bytes, std::uint8_t* out);
+void verticalRowExtended(const std::uint8_t* const* taps, const float* weights, std::int32_t count, std::size_t bytes,
+                         std::uint8_t* out);
 
 // The vectorised passes: AVX2 with FMA works on bands of 8 rows and 32 bytes of a row at a
 // time, AVX-512 on 16 rows and 64 bytes. The widest the processor runs is used, unless
@@ -87,29 +87,27 @@ int bandRowsAt(VectorLevel level);
 struct BandScratch {
     std::vector<float, LineAligned<float>> columns; // source samples of the band, transposed: [3x + c][row]
     PixelBuffer results;                            // destination samples, transposed likewise
-    std::vector<std::uint8_t> zeros;   // stands in for the rows a short band lacks
+    std::vector<std::uint8_t> zeros;                // stands in for the rows a short band lacks
 };
 // A band in two steps, so that resamplers of one source at several sizes transpose each
 // band once: the band into scratch.columns, then one size's pass from those columns. The
 // one-step forms do both.
-void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                       BandScratch& scratch);
+void transposeBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth, BandScratch& scratch);
 void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, const float* columns, const PassPlan& plan,
                         PixelBuffer& results, std::uint8_t* const* out);
-void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                        const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
-void transposeBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                         BandScratch& scratch);
-void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, const float* columns,
-                          const PassPlan& plan, PixelBuffer& results, std::uint8_t* const* out);
-void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth,
-                          const PassPlan& plan, BandScratch& scratch, std::uint8_t* const* out);
+void horizontalBandAvx2(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth, const PassPlan& plan,
+                        BandScratch& scratch, std::uint8_t* const* out);
+void transposeBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth, BandScratch& scratch);
+void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, const float* columns, const PassPlan& plan,
+                          PixelBuffer& results, std::uint8_t* const* out);
+void horizontalBandAvx512(const std::uint8_t* const* rows, int rowCount, std::int32_t sourceWidth, const PassPlan& plan,
+                          BandScratch& scratch, std::uint8_t* const* out);
 // `paddedBytes`: a multiple of 32 (AVX2) or 64 (AVX-512); every tap row must be readable,
 // and out writable, that far. With watch set (a list that is not fused), returns false
 // when a sum came within tinySum of 0: the row must then be made with the extended
 // arithmetic.
-bool verticalRowAvx2(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
-                     std::size_t paddedBytes, bool watch, float tinySum, std::uint8_t* out);
+bool verticalRowAvx2(const std::uint8_t* const* taps, const float* weights, std::int32_t count, std::size_t paddedBytes,
+                     bool watch, float tinySum, std::uint8_t* out);
 bool verticalRowAvx512(const std::uint8_t* const* taps, const float* weights, std::int32_t count,
                        std::size_t paddedBytes, bool watch, float tinySum, std::uint8_t* out);
 // Two destination rows of lists that need no watching: the first reads taps 0 .. countA - 1,

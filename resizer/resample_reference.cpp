@@ -59,13 +59,28 @@ RgbImage referenceOrient(const RgbImage& stored, int orientation)
         for (std::int32_t x = 0; x < upright.width; ++x) {
             std::int32_t sx = x, sy = y;
             switch (orientation) {
-            case 2: sx = w - 1 - x; break;                  // mirrored left-right
-            case 3: sx = w - 1 - x; sy = h - 1 - y; break;  // half a turn
-            case 4: sy = h - 1 - y; break;                  // mirrored top-bottom
-            case 5: sx = y; sy = x; break;                  // transposed
-            case 6: sx = y; sy = h - 1 - x; break;          // quarter turn clockwise
-            case 7: sx = w - 1 - y; sy = h - 1 - x; break;  // transversed
-            case 8: sx = w - 1 - y; sy = x; break;          // quarter turn anticlockwise
+            case 2: sx = w - 1 - x; break; // mirrored left-right
+            case 3:
+                sx = w - 1 - x;
+                sy = h - 1 - y;
+                break;                     // half a turn
+            case 4: sy = h - 1 - y; break; // mirrored top-bottom
+            case 5:
+                sx = y;
+                sy = x;
+                break; // transposed
+            case 6:
+                sx = y;
+                sy = h - 1 - x;
+                break; // quarter turn clockwise
+            case 7:
+                sx = w - 1 - y;
+                sy = h - 1 - x;
+                break; // transversed
+            case 8:
+                sx = w - 1 - y;
+                sy = x;
+                break; // quarter turn anticlockwise
             default: break;
             }
             const std::uint8_t* from = stored.row(sy) + std::size_t(sx) * 3;

@@ -8,8 +8,8 @@
 #include "resizer/resample.h"
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -125,7 +125,8 @@ std::string escapeForTerminal(std::string_view text)
 namespace {
 
 constexpr const char* kTooLarge = "image trop grande (plus de 268 millions de pixels)";
-constexpr const char* kTooShort = "fichier trop court pour la taille d'image annonc\xC3\xA9" "e";
+constexpr const char* kTooShort = "fichier trop court pour la taille d'image annonc\xC3\xA9"
+                                  "e";
 
 bool fitsIn(std::int64_t width, std::int64_t height, std::int64_t maxPixels)
 {
@@ -180,13 +181,16 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
         try {
             TargetSize target = targetSize(plan.uprightWidth, plan.uprightHeight, sides[i]);
             if (sides[i] < 1)
-                throw Failure("la taille demand\xC3\xA9" "e ne laisse aucun pixel");
+                throw Failure("la taille demand\xC3\xA9"
+                              "e ne laisse aucun pixel");
             // A very long, thin photo keeps at least one pixel across.
             target.width = std::max<std::int64_t>(target.width, 1);
             target.height = std::max<std::int64_t>(target.height, 1);
             // JPEG cannot hold a side above 65500 pixels.
             if (target.width > 65500 || target.height > 65500)
-                throw Failure("la taille demand\xC3\xA9" "e d\xC3\xA9" "passe ce que JPEG permet");
+                throw Failure("la taille demand\xC3\xA9"
+                              "e d\xC3\xA9"
+                              "passe ce que JPEG permet");
             if (!fitsIn(target.width, plan.uprightHeight, maxPixels) || !fitsIn(target.width, target.height, maxPixels))
                 throw Failure(kTooLarge);
             r.image.width = static_cast<std::int32_t>(target.width);
@@ -209,7 +213,8 @@ void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::i
             any = true;
         } catch (const DivisionByZeroError&) {
             // One pixel across from more than one: the filter has no scale to work with.
-            r.error = "la taille demand\xC3\xA9" "e est trop petite pour les proportions de l'image";
+            r.error = "la taille demand\xC3\xA9"
+                      "e est trop petite pour les proportions de l'image";
             r.image = RgbImage();
         } catch (const std::exception& e) {
             r.error = reasonOf(e);
@@ -277,9 +282,9 @@ using OpenStream = std::function<Resampler::RowSink(std::size_t index, const Rgb
 using StreamFailed = std::function<bool(std::size_t index)>;
 
 // resizeToImages, with a single-scan photo's results streamed when `open` is given.
-std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std::int32_t>& sides,
-                                JpegHeader& header, const ResizeLimits& limits, CopyScans scans,
-                                const OpenStream* open, const StreamFailed* failed)
+std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std::int32_t>& sides, JpegHeader& header,
+                                const ResizeLimits& limits, CopyScans scans, const OpenStream* open,
+                                const StreamFailed* failed)
 {
     JobPlan plan;
     RgbImage stored;

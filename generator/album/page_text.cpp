@@ -17,14 +17,17 @@ void appendPercent(std::string& out, unsigned char byte)
 bool breaksUrl(unsigned char c, bool first)
 {
     switch (c) {
-    case '%': case '#': case '?': case '"': case '<': case '>': case '&': case '\\':
-        return true;
-    case ':':
-        return true; // "A:B.JPG" alone, as a photo page's image, would read as scheme "a:"
-    case ' ':
-        return first; // browsers strip blanks around an attribute's URL
-    default:
-        return c < 0x20 || c == 0x7F; // browsers drop tabs and line breaks from URLs
+    case '%':
+    case '#':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '&':
+    case '\\': return true;
+    case ':': return true;                 // "A:B.JPG" alone, as a photo page's image, would read as scheme "a:"
+    case ' ': return first;                // browsers strip blanks around an attribute's URL
+    default: return c < 0x20 || c == 0x7F; // browsers drop tabs and line breaks from URLs
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "generator/album/utf8.h"
 
-#include <exiv2/exiv2.hpp>
 #include "resizer/jpeg_io.h"
 #include "resizer/orientation.h"
+#include <exiv2/exiv2.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,7 +172,8 @@ Segments readSegments(const FileBytes& file)
                 const Bytes payload = file.read(payloadAt, payloadSize);
                 if (payload.size() > kPhotoshop.size())
                     found.photoshop.insert(found.photoshop.end(),
-                                           payload.begin() + static_cast<std::ptrdiff_t>(kPhotoshop.size()), payload.end());
+                                           payload.begin() + static_cast<std::ptrdiff_t>(kPhotoshop.size()),
+                                           payload.end());
             }
         }
     }
@@ -185,6 +186,7 @@ Segments readSegments(const FileBytes& file)
 enum class Charset { Guess, Utf8, Latin1 };
 
 // Windows-1252's letters in 0x80-0x9F: what "Latin-1" text from Windows software means.
+// clang-format off
 constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -350,6 +352,7 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
+// clang-format on
 
 std::string_view trimmed(std::string_view text)
 {
@@ -394,8 +397,7 @@ std::optional<DateTaken> parseDate(std::string_view text, bool dateAloneAllowed)
 {
     Cursor in(trimmed(untilNul(text)));
     DateTaken d;
-    if (!in.digits(4, d.year) || !in.oneOf(":-/") || !in.digits(2, d.month) || !in.oneOf(":-/") ||
-        !in.digits(2, d.day))
+    if (!in.digits(4, d.year) || !in.oneOf(":-/") || !in.digits(2, d.month) || !in.oneOf(":-/") || !in.digits(2, d.day))
         return std::nullopt;
     if (in.atEnd()) {
         if (!dateAloneAllowed)
@@ -462,8 +464,8 @@ std::string rawBytes(const Datum& datum)
 
 bool isTextType(Exiv2::TypeId type)
 {
-    return type == Exiv2::asciiString || type == Exiv2::undefined || type == Exiv2::unsignedByte ||
-           type == Exiv2::string;
+    return type == Exiv2::asciiString || type == Exiv2::undefined || type == Exiv2::unsignedByte
+        || type == Exiv2::string;
 }
 
 // Hides from exiv2 what none of the facts come from and what costs the most to decode: the
@@ -640,8 +642,9 @@ IptcTexts readIptc(const Bytes& photoshop)
         const Exiv2::byte* record = nullptr;
         std::uint32_t headerSize = 0;
         std::uint32_t dataSize = 0;
-        while (at < end && Exiv2::Photoshop::locateIptcIrb(at, static_cast<long>(end - at), &record, &headerSize,
-                                                            &dataSize) == 0) {
+        while (at < end
+               && Exiv2::Photoshop::locateIptcIrb(at, static_cast<long>(end - at), &record, &headerSize, &dataSize)
+                   == 0) {
             const Exiv2::byte* data = record + headerSize;
             if (data < at || data > end || std::size_t(end - data) < dataSize)
                 break;
@@ -725,9 +728,9 @@ PhotoFacts readOpenPhoto(int fd)
     // The toolkit's parse of a packet is the dearest part of a photo (0.1 to 0.4 ms): it is
     // left out when the packet cannot hold what is missing, its names spelled out in it.
     const std::string& packet = segments.xmp;
-    const bool xmpWanted = packet.find("description") != std::string::npos ||
-                           (!facts.taken && mayHoldDate(packet, false)) ||
-                           (facts.taken && !facts.taken->offsetMinutes && mayHoldDate(packet, true));
+    const bool xmpWanted = packet.find("description") != std::string::npos
+        || (!facts.taken && mayHoldDate(packet, false))
+        || (facts.taken && !facts.taken->offsetMinutes && mayHoldDate(packet, true));
     const XmpTexts xmp = xmpWanted ? readXmp(packet) : XmpTexts{};
     // The XMP dates carry their offset, which may be all an Exif date lacks.
     for (const std::string* text : {&xmp.dateOriginal, &xmp.dateCreated}) {
@@ -736,10 +739,10 @@ PhotoFacts readOpenPhoto(int fd)
             continue;
         if (!facts.taken) {
             facts.taken = date;
-        } else if (!facts.taken->offsetMinutes && date->offsetMinutes && date->timeKnown &&
-                   std::tie(date->year, date->month, date->day, date->hour, date->minute) ==
-                       std::tie(facts.taken->year, facts.taken->month, facts.taken->day, facts.taken->hour,
-                                facts.taken->minute)) {
+        } else if (!facts.taken->offsetMinutes && date->offsetMinutes && date->timeKnown
+                   && std::tie(date->year, date->month, date->day, date->hour, date->minute)
+                       == std::tie(facts.taken->year, facts.taken->month, facts.taken->day, facts.taken->hour,
+                                   facts.taken->minute)) {
             facts.taken->offsetMinutes = date->offsetMinutes;
         }
     }
@@ -773,7 +776,7 @@ PhotoFacts readPhotoFacts(const std::string& path)
 {
     try {
         // Only a regular file is opened: a FIFO or a device must neither block nor be woken.
-        struct stat status{};
+        struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             return {};
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -791,8 +794,9 @@ PhotoFacts readPhotoFacts(const std::string& path)
 
 std::string frenchDate(const DateTaken& taken)
 {
-    static constexpr const char* kMonths[] = {"janvier", "f\u00e9vrier", "mars",      "avril",   "mai",      "juin",
-                                              "juillet", "ao\u00fbt",    "septembre", "octobre", "novembre", "d\u00e9cembre"};
+    static constexpr const char* kMonths[] = {"janvier",   "f\u00e9vrier", "mars",     "avril",
+                                              "mai",       "juin",         "juillet",  "ao\u00fbt",
+                                              "septembre", "octobre",      "novembre", "d\u00e9cembre"};
     if (taken.month < 1 || taken.month > 12)
         return {};
     std::string text = taken.day == 1 ? "1er" : std::to_string(taken.day);

@@ -16,7 +16,7 @@ struct DateTaken {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    bool timeKnown = true; // false for a day alone (XMP dates may give no time)
+    bool timeKnown = true;            // false for a day alone (XMP dates may give no time)
     std::optional<int> offsetMinutes; // east of UTC, when the photo says
 
     auto operator<=>(const DateTaken&) const = default;

@@ -67,8 +67,7 @@ std::string changeCase(std::string_view text, bool upper)
 // of their first photos. Entries listed twice under one name are one photo, not a clash.
 class SharedNames {
 public:
-    explicit SharedNames(const std::vector<std::string>& listed)
-        : listed_(listed), parent_(listed.size())
+    explicit SharedNames(const std::vector<std::string>& listed) : listed_(listed), parent_(listed.size())
     {
         std::iota(parent_.begin(), parent_.end(), std::size_t{0});
     }
@@ -159,8 +158,8 @@ std::string nameList(const std::vector<std::string>& names)
         shown += " ; et " + std::to_string(groups.size() - kGroupsShown) + " autres groupes";
     const std::string rename = toRename.size() == 1 ? "Renommez la photo " + quoted(toRename.front())
                                                     : "Renommez les photos " + nameList(toRename);
-    throw GenerationError("dans le dossier des photos « " + settings.photoFolder + " », " + shown + ". " + rename
-                          + how + ", puis relancez ; rien n'a été écrit.");
+    throw GenerationError("dans le dossier des photos « " + settings.photoFolder + " », " + shown + ". " + rename + how
+                          + ", puis relancez ; rien n'a été écrit.");
 }
 
 } // namespace
@@ -260,7 +259,8 @@ std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size
         std::vector<std::string> shownImages;
         for (const std::string& image : images)
             shownImages.push_back(quoted(image));
-        refuseSharedNames(settings, groups, shownImages, "la même image", " en changeant autre chose que les majuscules");
+        refuseSharedNames(settings, groups, shownImages, "la même image",
+                          " en changeant autre chose que les majuscules");
     }
 
     std::vector<std::string> pages;
@@ -291,8 +291,7 @@ std::string photoPageOf(const AlbumSettings& settings, std::size_t photo)
 {
     if (settings.photoPages.size() == settings.photoFiles.size())
         return settings.photoPages[photo];
-    return photoPageName(
-        adjustedName(settings.photoFiles[photo], settings.upperCaseName, settings.upperCaseExtension));
+    return photoPageName(adjustedName(settings.photoFiles[photo], settings.upperCaseName, settings.upperCaseExtension));
 }
 
 std::string pageNumberText(int number)

@@ -1,8 +1,8 @@
 #include "generator/classic/choice_frames.h"
 
 #include "generator/album/album_layout.h"
-#include "generator/classic/page_fragments.h"
 #include "generator/album/page_text.h"
+#include "generator/classic/page_fragments.h"
 #include "generator/run/run_context.h"
 #include "generator/run/run_host.h"
 
@@ -29,10 +29,7 @@ std::string nextRow(int frame)
 
 class ChoiceWriter {
 public:
-    explicit ChoiceWriter(RunContext& run)
-        : run_(run), f_(run.fragments)
-    {
-    }
+    explicit ChoiceWriter(RunContext& run) : run_(run), f_(run.fragments) {}
 
     std::string frameOpening()
     {

@@ -18,6 +18,7 @@ std::vector<FragmentText> fragmentTexts()
     const std::string email = kAuthorEmail;
     const std::string site = kAuthorSite;
     const std::string portal = kAuthorPortal;
+    // clang-format off
     return {
         {&PageFragments::PhotoHeadOpen, "<html>" "<head>" "<title>"},
         {&PageFragments::PhotoBodyOpen, "</title>" "</head>" "<body background=\"../back.gif\"  bgcolor=\"#"},
@@ -71,6 +72,7 @@ std::vector<FragmentText> fragmentTexts()
         {&PageFragments::FramesetOpen, "<html>    <head>    <meta name=\"generator\" content=\"generateur Zevan pour photos\">    <meta name=\"keywords\"content=\"tamblet\">    <title>Odile VARANE</title> <frameset cols=\"198,*\"  frameborder=\"no\" framespacing=\"0\" border=\"0\" >    <frame name=\"choix\" src=\"framec00.html\" scrolling=\"auto\"  marginwidth=\"0\" marginheight=\"0\" target=\"framep\"  > <frame name= \"frame2\" src=\"jpeg/"},
         {&PageFragments::FramesetClose, "\" scrolling=\"auto\" marginwidth=\"10\" marginheight=\"10\"  ></frameset>    </head>    <body>    </body> </html>"},
     };
+    // clang-format on
 }
 
 struct SoundPiece {
@@ -78,11 +80,13 @@ struct SoundPiece {
     const char* piece;
 };
 
+// clang-format off
 constexpr SoundPiece kSoundPieces[] = {
     {SoundChoice::none, "   <title>frame1</title>  "},
     {SoundChoice::mp3, "   <title>frame1</title> <bgsound src=\"son.mp3\" loop=10> "},
     {SoundChoice::wav, "   <title>frame1</title> <bgsound src=\"son.wav\" loop=10> "},
 };
+// clang-format on
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "generator/classic/photo_pages.h"
 
 #include "generator/album/album_layout.h"
-#include "generator/classic/page_fragments.h"
 #include "generator/album/page_text.h"
+#include "generator/classic/page_fragments.h"
 #include "generator/run/run_context.h"
 #include "generator/run/run_host.h"
 
@@ -26,7 +26,8 @@ void g_photo(RunContext& run)
         const PhotoNames names = nextPhoto(run, photo);
         const AlbumSettings& s = run.settings;
         const std::string& adjusted = names.adjusted;
-        const std::string originalLink = ftpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)", LinkEnd::blank);
+        const std::string originalLink =
+            ftpLink(s.linkOriginal, s.originalUrl, adjusted, "Originale (FTP)", LinkEnd::blank);
         const std::string highResLink =
             ftpLink(s.linkHighRes, s.highResUrl, adjusted, "Résolution + (FTP)", LinkEnd::blank);
         const std::string path = albumSubFolder(s.webFolder, kJpegFolder) + names.page;
@@ -34,8 +35,8 @@ void g_photo(RunContext& run)
         const std::string shown = nameForText(adjusted);
         writeAlbumPage(run, path,
                        f.PhotoHeadOpen + shown + f.PhotoBodyOpen + s.backgroundColour + f.PhotoCenterOpen + shown
-                           + f.PhotoImageOpen + nameForUrl(adjusted) + f.PhotoImageClose + highResLink
-                           + originalLink + f.PhotoPageEnd);
+                           + f.PhotoImageOpen + nameForUrl(adjusted) + f.PhotoImageClose + highResLink + originalLink
+                           + f.PhotoPageEnd);
         run.host.setStatus("création  page photo " + adjusted);
         run.host.yield();
         launchAndPace(run, LaunchPlace::photoPages, names);

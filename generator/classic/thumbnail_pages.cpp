@@ -1,8 +1,8 @@
 #include "generator/classic/thumbnail_pages.h"
 
 #include "generator/album/album_layout.h"
-#include "generator/classic/page_fragments.h"
 #include "generator/album/page_text.h"
+#include "generator/classic/page_fragments.h"
 #include "generator/run/run_context.h"
 #include "generator/run/run_host.h"
 
@@ -21,10 +21,7 @@ enum class CellForm { firstRow, other };
 
 class ThumbnailWriter {
 public:
-    explicit ThumbnailWriter(RunContext& run)
-        : run_(run), f_(run.fragments)
-    {
-    }
+    explicit ThumbnailWriter(RunContext& run) : run_(run), f_(run.fragments) {}
 
     void writeAll()
     {
@@ -93,16 +90,15 @@ private:
             ? "<br><br><center><a href=\"" + withoutOuterBlanks(s.originalUrl)
                 + "\">le lien FTP des photos originales est : " + s.originalUrl + "<br>"
             : " ";
-        const std::string highResSentence = s.linkHighRes
-            ? "<br><center><a href=\"" + withoutOuterBlanks(s.highResUrl)
+        const std::string highResSentence = s.linkHighRes ? "<br><center><a href=\"" + withoutOuterBlanks(s.highResUrl)
                 + "\">le lien FTP des photos de  résolution  intermédiare est : " + s.highResUrl + "<br>" + "<br>"
-            : " ";
-        std::string text = f_.ThumbHeadOpen + thumbnailPageTitle(0) + f_.ThumbBodyOpen + s.backgroundColour + f_.ThumbCenterOpen
-            + f_.AlbumHeading + f_.TitleOpen + s.albumTitle + f_.TitleClose + f_.ThumbTableOpen + originalSentence
-            + highResSentence;
+                                                          : " ";
+        std::string text = f_.ThumbHeadOpen + thumbnailPageTitle(0) + f_.ThumbBodyOpen + s.backgroundColour
+            + f_.ThumbCenterOpen + f_.AlbumHeading + f_.TitleOpen + s.albumTitle + f_.TitleClose + f_.ThumbTableOpen
+            + originalSentence + highResSentence;
         for (int i = 1; i <= pageCount_; ++i) {
-            text += f_.LinkCellOpen + thumbnailPageName(i) + f_.LinkCellMiddle + thumbnailPageTitle(i)
-                + f_.LinkCellClose;
+            text +=
+                f_.LinkCellOpen + thumbnailPageName(i) + f_.LinkCellMiddle + thumbnailPageTitle(i) + f_.LinkCellClose;
             if (i % 4 == 0)
                 text += f_.RowClose + f_.RowOpen;
         }

@@ -1,12 +1,12 @@
 #include "generator/classic/title_frame.h"
 
-#include "generator/album/album_layout.h"
 #include "common/atomic_file.h"
+#include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
-#include "generator/web/page_file.h"
 #include "generator/classic/page_fragments.h"
 #include "generator/run/run_context.h"
 #include "generator/run/run_host.h"
+#include "generator/web/page_file.h"
 
 #include <system_error>
 
@@ -57,8 +57,8 @@ std::string readProgramFile(const std::string& path)
     try {
         return common::readWholeFile(path);
     } catch (const std::system_error& error) {
-        throw GenerationError("impossible de lire le fichier du programme « " + path + " » : "
-                              + frenchReason(error.code()));
+        throw GenerationError("impossible de lire le fichier du programme « " + path
+                              + " » : " + frenchReason(error.code()));
     }
 }
 

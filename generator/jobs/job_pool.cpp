@@ -1,8 +1,8 @@
 #include "generator/jobs/job_pool.h"
 
 #include "generator/album/generation_error.h"
-#include "generator/run/run_host.h"
 #include "generator/jobs/stop_signals.h"
+#include "generator/run/run_host.h"
 
 #include <algorithm>
 #include <chrono>

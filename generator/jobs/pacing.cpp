@@ -68,8 +68,7 @@ std::int32_t proc1(const ClockRateSources& sources)
     return rateFromCpuinfo(sources.cpuinfoFile);
 }
 
-Pacer::Pacer(std::int32_t clockRate)
-    : clockRate_(clockRate > 0 ? clockRate : kReferenceClockRate)
+Pacer::Pacer(std::int32_t clockRate) : clockRate_(clockRate > 0 ? clockRate : kReferenceClockRate)
 {
 }
 

@@ -37,6 +37,7 @@ struct PauseUnitsRow {
     int smallUnits;
 };
 
+// clang-format off
 inline constexpr PauseUnitsRow kPauseUnits[] = {
     {LaunchPlace::thumbnailFirstRow, 45, 9},
     {LaunchPlace::thumbnailSecondRow, 50, 10},
@@ -45,6 +46,7 @@ inline constexpr PauseUnitsRow kPauseUnits[] = {
     {LaunchPlace::singleChoiceFrame, 50, 10},
     {LaunchPlace::photoPages, 40, 8},
 };
+// clang-format on
 
 // The pause units after a launch at place for a source photo of inputBytes.
 int pauseUnits(LaunchPlace place, std::uintmax_t inputBytes);

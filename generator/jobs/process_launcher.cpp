@@ -118,14 +118,13 @@ constexpr auto kTermGrace = std::chrono::seconds(3);
 {
     if (error == EAGAIN)
         throw LaunchBusy("EAGAIN");
-    throw GenerationError("impossible de lancer « " + program + " » : "
-                          + frenchReason(std::error_code(error, std::generic_category())));
+    throw GenerationError("impossible de lancer « " + program
+                          + " » : " + frenchReason(std::error_code(error, std::generic_category())));
 }
 
 } // namespace
 
-SpawnLauncher::SpawnLauncher(Output output)
-    : output_(output)
+SpawnLauncher::SpawnLauncher(Output output) : output_(output)
 {
 }
 

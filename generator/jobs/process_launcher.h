@@ -12,8 +12,8 @@ namespace generator {
 
 // A folder a child process gets as an open descriptor.
 struct ChildFolder {
-    int fd = -1;           // ours; the child gets it as number kFirstChildFolder + its index
-    std::string shownAs;   // the folder's path as messages name it, with its separator
+    int fd = -1;         // ours; the child gets it as number kFirstChildFolder + its index
+    std::string shownAs; // the folder's path as messages name it, with its separator
 };
 
 // The descriptor number of a child's first ChildFolder; "/proc/self/fd/3/name" names a file
@@ -27,9 +27,9 @@ inline std::string childFolderPath(std::size_t k)
 }
 
 struct LaunchRequest {
-    std::string program;                // path of the executable
-    std::vector<std::string> arguments; // after the program name (and the options)
-    std::string commandLine;            // the text shown in status lines and logs
+    std::string program;                    // path of the executable
+    std::vector<std::string> arguments;     // after the program name (and the options)
+    std::string commandLine;                // the text shown in status lines and logs
     std::chrono::milliseconds timeLimit{0}; // 0: none; a job running longer is ended
     // What the process really gets, when it differs from arguments (which the command
     // line, the record and the checks keep): paths into childFolders.
@@ -72,7 +72,7 @@ public:
         int endFd = -1; // readable once the process has ended; -1 where the system has none
         std::string commandLine;
         std::vector<std::string> arguments; // as launched, after the program name
-        int exitStatus = -1; // once finished; -1 when ended by a signal or status unknown
+        int exitStatus = -1;                // once finished; -1 when ended by a signal or status unknown
         Clock::time_point deadline = Clock::time_point::max();
         bool timedOut = false;   // ended by us for running past its time limit
         bool terminated = false; // sent SIGTERM
@@ -80,7 +80,7 @@ public:
         // What the process wrote on its standard error (the start of it), once it has
         // ended; the paths into its folders read as the folders' own paths.
         std::string errorText;
-        int errorFd = -1; // where that text is gathered while it runs
+        int errorFd = -1;                     // where that text is gathered while it runs
         std::vector<std::string> folderTexts; // shownAs of its ChildFolders, in order
     };
 

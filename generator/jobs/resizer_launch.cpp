@@ -1,8 +1,8 @@
 #include "generator/jobs/resizer_launch.h"
 
+#include "common/program_names.h"
 #include "generator/album/generation_error.h"
 #include "generator/jobs/process_launcher.h"
-#include "common/program_names.h"
 
 #include <filesystem>
 #include <system_error>

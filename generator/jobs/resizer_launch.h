@@ -48,6 +48,7 @@ struct LaunchPlaceRow {
     const char* subFolder;
 };
 
+// clang-format off
 inline constexpr LaunchPlaceRow kLaunchPlaces[] = {
     {LaunchPlace::thumbnailFirstRow, kThumbnailSize, kMiniFolder},
     {LaunchPlace::thumbnailSecondRow, kThumbnailSize, kMiniFolder},
@@ -56,6 +57,7 @@ inline constexpr LaunchPlaceRow kLaunchPlaces[] = {
     {LaunchPlace::singleChoiceFrame, kChoiceThumbnailSize, kMiniaFolder},
     {LaunchPlace::photoPages, kPhotoCopySize, kJpegFolder},
 };
+// clang-format on
 
 const LaunchPlaceRow& launchPlace(LaunchPlace place);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "generator/album/album_settings.h"
-#include "generator/modern/modern_copies.h"
 #include "generator/album/photo_facts.h"
+#include "generator/modern/modern_copies.h"
 
 #include <map>
 #include <string>

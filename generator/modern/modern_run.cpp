@@ -1,18 +1,18 @@
 #include "generator/modern/modern_run.h"
 
-#include "generator/web/album_folders.h"
+#include "common/program_names.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
-#include "generator/jobs/job_counters.h"
-#include "generator/modern/modern_copies.h"
-#include "generator/modern/modern_pages.h"
-#include "generator/jobs/pacing.h"
 #include "generator/album/photo_facts.h"
 #include "generator/album/photo_names.h"
-#include "common/program_names.h"
-#include "generator/jobs/resizer_launch.h"
-#include "generator/run/run_context.h"
 #include "generator/classic/title_frame.h"
+#include "generator/jobs/job_counters.h"
+#include "generator/jobs/pacing.h"
+#include "generator/jobs/resizer_launch.h"
+#include "generator/modern/modern_copies.h"
+#include "generator/modern/modern_pages.h"
+#include "generator/run/run_context.h"
+#include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
 
 #include <filesystem>
@@ -143,7 +143,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     host.setStatus("création des pages miniatures ");
     const int indexPages = modernIndexPageCount(photos.size());
     for (int page = 0; page < indexPages; ++page) {
-        writeAlbumPage(run, settings.webFolder + modernIndexName(page), modernIndexText(templates, settings, photos, page));
+        writeAlbumPage(run, settings.webFolder + modernIndexName(page),
+                       modernIndexText(templates, settings, photos, page));
         host.yield();
     }
 
@@ -157,8 +158,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
         const LaunchRequest job = photoJob(settings, photo);
         tools.launcher.launch(job);
         countLaunchedJob(counters, host);
-        tools.pacing.pauseAfterLaunch(host, pauseUnits(LaunchPlace::photoPages,
-                                                       sourceFileSize(settings.photoFolder + photo.listed)));
+        tools.pacing.pauseAfterLaunch(
+            host, pauseUnits(LaunchPlace::photoPages, sourceFileSize(settings.photoFolder + photo.listed)));
         host.yield();
     }
 

@@ -1,16 +1,16 @@
 #include "generator/run/generation_run.h"
 
-#include "generator/web/album_folders.h"
 #include "generator/album/album_layout.h"
-#include "generator/classic/choice_frames.h"
 #include "generator/album/generation_error.h"
-#include "generator/jobs/job_counters.h"
-#include "generator/modern/modern_run.h"
 #include "generator/album/photo_names.h"
+#include "generator/classic/choice_frames.h"
 #include "generator/classic/photo_pages.h"
-#include "generator/run/run_context.h"
 #include "generator/classic/thumbnail_pages.h"
 #include "generator/classic/title_frame.h"
+#include "generator/jobs/job_counters.h"
+#include "generator/modern/modern_run.h"
+#include "generator/run/run_context.h"
+#include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
 
 #include <charconv>
@@ -92,8 +92,8 @@ void refusePhotoFolderInsideAlbum(const AlbumSettings& settings, const std::vect
     for (const std::string& name : folders) {
         std::error_code error;
         if (fs::equivalent(photos, fs::path(settings.webFolder + name), error))
-            throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « "
-                                  + name + " » de l'album : ses photos seraient remplacées");
+            throw GenerationError("le dossier des photos « " + settings.photoFolder + " » est le sous-dossier « " + name
+                                  + " » de l'album : ses photos seraient remplacées");
     }
 }
 

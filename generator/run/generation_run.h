@@ -1,8 +1,8 @@
 #pragma once
 
 #include "generator/album/album_settings.h"
-#include "generator/jobs/pacing.h"
 #include "generator/classic/page_fragments.h"
+#include "generator/jobs/pacing.h"
 #include "generator/jobs/process_launcher.h"
 #include "generator/run/run_host.h"
 

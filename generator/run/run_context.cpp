@@ -1,11 +1,11 @@
 #include "generator/run/run_context.h"
 
 #include "generator/album/album_layout.h"
-#include "generator/jobs/pacing.h"
-#include "generator/web/page_file.h"
 #include "generator/album/page_text.h"
 #include "generator/album/photo_names.h"
+#include "generator/jobs/pacing.h"
 #include "generator/run/run_host.h"
+#include "generator/web/page_file.h"
 
 namespace generator {
 

@@ -1,16 +1,16 @@
 #include "generator/run/run_machinery.h"
 
-#include "generator/web/album_folders.h"
+#include "common/program_names.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
-#include "generator/run/generation_run.h"
-#include "generator/jobs/job_pool.h"
-#include "generator/modern/modern_run.h"
-#include "generator/jobs/pacing.h"
-#include "generator/web/picture_record.h"
-#include "common/program_names.h"
-#include "generator/run/run_host.h"
 #include "generator/album/utf8.h"
+#include "generator/jobs/job_pool.h"
+#include "generator/jobs/pacing.h"
+#include "generator/modern/modern_run.h"
+#include "generator/run/generation_run.h"
+#include "generator/run/run_host.h"
+#include "generator/web/album_folders.h"
+#include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
 
 #include <algorithm>
@@ -185,9 +185,8 @@ private:
     void note(const std::string& photo, const std::string& reason)
     {
         const std::string& folder = settings_.photoFolder;
-        const std::string name = !folder.empty() && photo.compare(0, folder.size(), folder) == 0
-            ? photo.substr(folder.size())
-            : photo;
+        const std::string name =
+            !folder.empty() && photo.compare(0, folder.size(), folder) == 0 ? photo.substr(folder.size()) : photo;
         std::vector<std::string>& reasons = failed_[name];
         if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
             reasons.push_back(reason);
@@ -345,7 +344,8 @@ public:
         const std::uintmax_t bytes =
             request.arguments.size() > 1 ? std::filesystem::file_size(request.arguments[1], error) : 0;
         const auto limit = resizerTimeLimit(error ? 0 : bytes);
-        timed.timeLimit = std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * scale_));
+        timed.timeLimit =
+            std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * scale_));
         launcher_.launch(timed);
     }
 
@@ -361,7 +361,10 @@ private:
 class OneJobPerPhoto final : public ProcessLauncher {
 public:
     OneJobPerPhoto(ProcessLauncher& launcher, const AlbumSettings& settings, AlbumFolders& folders)
-        : launcher_(launcher), folders_(folders), webFolder_(settings.webFolder), kinds_(pictureKinds(settings.pageFormat))
+        : launcher_(launcher)
+        , folders_(folders)
+        , webFolder_(settings.webFolder)
+        , kinds_(pictureKinds(settings.pageFormat))
     {
     }
 
@@ -500,8 +503,8 @@ private:
 
 std::string entryPageOf(const AlbumSettings& settings)
 {
-    const std::string entry = settings.webFolder
-        + (settings.pageFormat == PageFormat::noFrames ? kStartPage : kIndexFile);
+    const std::string entry =
+        settings.webFolder + (settings.pageFormat == PageFormat::noFrames ? kStartPage : kIndexFile);
     std::error_code error;
     const std::filesystem::path page = std::filesystem::absolute(entry, error);
     return error ? entry : page.string();

@@ -21,7 +21,7 @@ enum class Pacing { jobs, clock };
 // What a front end chooses for a run besides its host.
 struct RunSetup {
     Pacing pacing = Pacing::jobs;
-    int maxJobs = 0; // jobs pacing: at most this many at once; 0: one per processor
+    int maxJobs = 0;                       // jobs pacing: at most this many at once; 0: one per processor
     std::optional<std::int32_t> clockRate; // clock pacing; none: read it now (proc1)
     SpawnLauncher::Output jobOutput = SpawnLauncher::Output::discard;
     // A stand-in for the resizer processes (tests): its job is done when launch returns.
@@ -65,7 +65,8 @@ struct RunOutcome {
 // run goes on and ends incomplete. Pages, pictures and jobs write through the album's
 // folders opened once (AlbumFolders). Ends with host.runEnded(outcome)
 // and returns the outcome. The host's controls stay busy until the jobs have ended.
-RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments, const RunSetup& setup = {});
+RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments,
+                     const RunSetup& setup = {});
 
 // The outputs of a resizer job launched with these arguments (size, input, output, and
 // further size/output pairs).

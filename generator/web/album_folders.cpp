@@ -54,7 +54,9 @@ void makeFolder(const std::string& folder)
         throw GenerationError("impossible de créer le dossier « " + folder + " » : " + frenchReason(error));
 }
 
-AlbumFolders::AlbumFolders(std::string webFolder) : webFolder_(std::move(webFolder)) {}
+AlbumFolders::AlbumFolders(std::string webFolder) : webFolder_(std::move(webFolder))
+{
+}
 
 AlbumFolders::~AlbumFolders()
 {
@@ -72,8 +74,8 @@ void AlbumFolders::open()
     makeFolder(folder);
     web_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (web_ < 0)
-        throw GenerationError("impossible d'ouvrir le dossier « " + folder + " » : "
-                              + frenchReason(systemError(errno)));
+        throw GenerationError("impossible d'ouvrir le dossier « " + folder
+                              + " » : " + frenchReason(systemError(errno)));
 }
 
 void AlbumFolders::refuseWhatIsNoFolder(const std::string& relative) const
@@ -124,7 +126,8 @@ int AlbumFolders::folder(const std::string& relative)
             ::close(parent);
         if (fd < 0) {
             struct stat info {};
-            if (error == ELOOP || (::fstatat(web_, walked.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)))
+            if (error == ELOOP
+                || (::fstatat(web_, walked.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)))
                 linkRefused(shown);
             cannotMake(shown, error);
         }

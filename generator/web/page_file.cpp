@@ -1,9 +1,9 @@
 #include "generator/web/page_file.h"
 
-#include "generator/web/album_folders.h"
 #include "common/atomic_file.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/page_text.h"
+#include "generator/web/album_folders.h"
 
 namespace generator {
 

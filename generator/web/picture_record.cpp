@@ -163,10 +163,12 @@ std::string tooLargeNotice(const std::string& path, bool bytes)
 std::string placeNotice(const std::string& path, mode_t mode)
 {
     if (S_ISDIR(mode))
-        return "« " + path + " » est un dossier à la place du relevé des images : toutes les images sont refaites, "
-                             "et le relevé n'est pas enregistré tant que ce dossier est là";
-    return "« " + path + " » n'est pas un fichier ordinaire mais tient la place du relevé des images : toutes les "
-                         "images sont refaites, et il est remplacé par le relevé";
+        return "« " + path
+            + " » est un dossier à la place du relevé des images : toutes les images sont refaites, "
+              "et le relevé n'est pas enregistré tant que ce dossier est là";
+    return "« " + path
+        + " » n'est pas un fichier ordinaire mais tient la place du relevé des images : toutes les "
+          "images sont refaites, et il est remplacé par le relevé";
 }
 
 } // namespace
@@ -214,8 +216,8 @@ PictureRecord PictureRecord::read(const std::string& webFolder, std::string& not
     }
 
     // Room for the lines the file could hold at most, of which only those read are touched.
-    record.pictures_.reserve(std::min<std::size_t>(kPictureRecordMaxPictures,
-                                                   static_cast<std::size_t>(info.st_size) / kShortestLine));
+    record.pictures_.reserve(
+        std::min<std::size_t>(kPictureRecordMaxPictures, static_cast<std::size_t>(info.st_size) / kShortestLine));
     LineReader reader(fd);
     std::string_view line;
     bool sound = reader.next(line);
@@ -287,8 +289,7 @@ void PictureRecord::keep(const std::string& webFolder, const std::string& pictur
         into.add(relative, *recorded);
 }
 
-PictureRecordWriter::PictureRecordWriter(std::string webFolder)
-    : webFolder_(std::move(webFolder))
+PictureRecordWriter::PictureRecordWriter(std::string webFolder) : webFolder_(std::move(webFolder))
 {
 }
 

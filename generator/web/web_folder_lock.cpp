@@ -1,9 +1,9 @@
 #include "generator/web/web_folder_lock.h"
 
-#include "generator/web/album_folders.h"
 #include "common/atomic_file.h"
 #include "generator/album/generation_error.h"
 #include "generator/run/run_host.h"
+#include "generator/web/album_folders.h"
 
 #include <cerrno>
 #include <system_error>
@@ -28,16 +28,18 @@ int openLockFile(const std::string& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw GenerationError("« " + path + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
-                                             "qu'un seul album se fasse à la fois dans ce répertoire");
+        throw GenerationError("« " + path
+                              + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
+                                "qu'un seul album se fasse à la fois dans ce répertoire");
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw GenerationError("impossible de créer le fichier « " + path + " » dans le dossier de l'album : "
-                              + frenchReason(lastError()));
+        throw GenerationError("impossible de créer le fichier « " + path
+                              + " » dans le dossier de l'album : " + frenchReason(lastError()));
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw GenerationError("« " + path + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
-                                             "qu'un seul album se fasse à la fois dans ce répertoire");
+        throw GenerationError("« " + path
+                              + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
+                                "qu'un seul album se fasse à la fois dans ce répertoire");
     }
     return fd;
 }
@@ -46,7 +48,8 @@ int openLockFile(const std::string& path)
 // hand, or with the whole album) would let the next run lock a new one beside ours.
 bool stillInPlace(int fd, const std::string& path)
 {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino;
 }

@@ -56,10 +56,12 @@ int main(int argc, char** argv)
     write("2023.07.15 soir.jpg", fixtures::makeJpeg(picture(1600, 1200, 3)));
     write("a#b&c.jpg", fixtures::makeJpeg(picture(1200, 900, 4)));
     // Stored landscape, shown portrait: the camera was turned a quarter clockwise.
-    write("tourn\xC3\xA9" "e.jpg",
+    write("tourn\xC3\xA9"
+          "e.jpg",
           withSegments(fixtures::makeJpeg(picture(1600, 1200, 5)),
                        {{0xE1, exifSegment({"Apple", "iPhone 12", "2023:07:13 12:00:00", 6})}}));
-    write("large gamme.jpg", withSegments(fixtures::makeJpeg(picture(1600, 1000, 6, false)), {{0xE2, iccSegment(displayP3Profile())}}));
+    write("large gamme.jpg",
+          withSegments(fixtures::makeJpeg(picture(1600, 1000, 6, false)), {{0xE2, iccSegment(displayP3Profile())}}));
     write("petite.jpg", fixtures::makeJpeg(picture(500, 375, 7)));
     return 0;
 }

@@ -231,13 +231,13 @@ std::vector<std::string> browseAlbum(const fixtures::TempDir& dir, const std::st
     const std::string checker = dir.file("album_check.html");
     fs::copy_file(std::string(VARNOOK_SOURCE_DIR) + "/tests/generator/album_check.html", checker,
                   fs::copy_options::overwrite_existing);
-    const fixtures::ProcessResult result = fixtures::runProgram(
-        "/usr/bin/timeout",
-        {"120", chromiumProgram(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-         "--allow-file-access-from-files", "--user-data-dir=" + dir.file("chromium"), "--virtual-time-budget=60000",
-         "--dump-dom",
-         (origin.empty() ? "file://" + checker : origin + "album_check.html") + "#" + album + "/index.html," + album
-             + "/page00.html"});
+    const fixtures::ProcessResult result =
+        fixtures::runProgram("/usr/bin/timeout",
+                             {"120", chromiumProgram(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                              "--allow-file-access-from-files", "--user-data-dir=" + dir.file("chromium"),
+                              "--virtual-time-budget=60000", "--dump-dom",
+                              (origin.empty() ? "file://" + checker : origin + "album_check.html") + "#" + album
+                                  + "/index.html," + album + "/page00.html"});
     const std::size_t start = result.out.find("<pre id=\"out\">");
     const std::size_t end = result.out.find("</pre>");
     if (start == std::string::npos || end == std::string::npos)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "generator/run/generation_run.h"
-#include "tests/support/process.h"
-#include "recording_host.h"
 #include "generator/run/run_context.h"
+#include "recording_host.h"
+#include "tests/support/process.h"
 
 #include <algorithm>
 #include <filesystem>

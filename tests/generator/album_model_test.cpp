@@ -1,20 +1,20 @@
 #include "generator/album/album_layout.h"
 #include "generator/album/album_settings.h"
-#include "generator/classic/choice_frames.h"
 #include "generator/album/generation_error.h"
-#include "generator/jobs/job_counters.h"
 #include "generator/album/photo_list.h"
-#include "tests/support/process.h"
+#include "generator/classic/choice_frames.h"
+#include "generator/jobs/job_counters.h"
 #include "generator/run/program_folder.h"
 #include "recording_host.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using namespace generator;
@@ -23,12 +23,14 @@ namespace {
 
 TEST(ProgramFolder, ExactlyOneTrailingSeparator)
 {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"/opt/varnook", "/opt/varnook/"},
         {"/opt/varnook/", "/opt/varnook/"},
         {"/", "/"},
         {"/home/moi/mes programmes", "/home/moi/mes programmes/"},
     };
+    // clang-format on
     for (const auto& [folder, expected] : cases) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(programFolderFor(folder), expected);
@@ -66,10 +68,12 @@ TEST(AlbumSettings, ImagesPerPhotoFollowTheFormat)
 
 TEST(AlbumSettings, ThumbnailsPerFrameFromText)
 {
+    // clang-format off
     const std::pair<const char*, double> cases[] = {
         {"16", 16}, {"20.5", 20.5}, {"2.5", 2.5}, {"  8", 8}, {"12 photos", 12}, {"7,5", 7},
         {"5.", 5}, {".5", 0.5}, {"-3", -3}, {"+5", 5}, {"abc", 0}, {"", 0}, {".", 0}, {"1e3", 1}, {"inf", 0},
     };
+    // clang-format on
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(thumbnailsPerFrameFromText(text), expected);
@@ -89,10 +93,12 @@ TEST(JobCounters, AtMost32767Jobs)
         int imagesPerPhoto;
         int total; // -1: the run stops
     };
+    // clang-format off
     const Case cases[] = {
         {0, 2, 0}, {10, 3, 30}, {16383, 2, 32766}, {10922, 3, 32766}, {32767, 1, 32767},
         {16384, 2, -1}, {10923, 3, -1}, {32768, 1, -1}, {std::size_t(1) << 40, 3, -1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.photos) + " x " + std::to_string(c.imagesPerPhoto));
         if (c.total < 0) {
@@ -123,8 +129,8 @@ TEST(PhotoList, JpegFilesInPhotoOrder)
         std::ofstream(dir.file(name)) << "x";
     std::filesystem::create_directory(dir.file("dossier.jpg"));
     std::filesystem::create_directory(dir.file("dossier.jpeg"));
-    EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"a.jpg", "A.jpg", "b.JPG", "c.Jpg", "Été.jpg",
-                                                                     "w.JpEg", "x.jpeg", "X.JPEG"}));
+    EXPECT_EQ(listPhotoFiles(dir.path()),
+              (std::vector<std::string>{"a.jpg", "A.jpg", "b.JPG", "c.Jpg", "Été.jpg", "w.JpEg", "x.jpeg", "X.JPEG"}));
     EXPECT_THROW(listPhotoFiles(dir.file("absent")), GenerationError);
 }
 
@@ -134,6 +140,7 @@ namespace {
 
 TEST(GenerationError, SystemReasonsAreFrench)
 {
+    // clang-format off
     const std::pair<int, const char*> cases[] = {
         {ENOENT, "fichier ou dossier introuvable"},
         {ELOOP, "trop de niveaux de liens symboliques"},
@@ -141,6 +148,7 @@ TEST(GenerationError, SystemReasonsAreFrench)
         {EAGAIN, "ressource temporairement indisponible"},
         {EHWPOISON, "erreur système n° "}, // no French text of its own: its number, no English
     };
+    // clang-format on
     for (const auto& [code, french] : cases) {
         SCOPED_TRACE(code);
         const std::string reason = generator::frenchReason(std::error_code(code, std::generic_category()));

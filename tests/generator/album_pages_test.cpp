@@ -1,9 +1,9 @@
 #include "album_fixture.h"
 #include "generator/classic/choice_frames.h"
-#include "page_literals.h"
 #include "generator/classic/photo_pages.h"
 #include "generator/classic/thumbnail_pages.h"
 #include "generator/classic/title_frame.h"
+#include "page_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ std::string times(int count, const std::string& text)
 // Expected thumbnail-page pieces, from the literals.
 std::string thumbOpening(const std::string& title, const std::string& colour = "FFFFFF")
 {
-    return std::string(L::ThumbHeadOpen) + title + L::ThumbBodyOpen + colour + L::ThumbCenterOpen + L::CenterOpen + title
-        + L::CenterClose + L::ThumbTableOpen;
+    return std::string(L::ThumbHeadOpen) + title + L::ThumbBodyOpen + colour + L::ThumbCenterOpen + L::CenterOpen
+        + title + L::CenterClose + L::ThumbTableOpen;
 }
 
 std::string thumbCell(const std::string& stem, const std::string& original = " ", const std::string& highRes = " ")
@@ -72,7 +72,8 @@ std::string closingPage(int m, int firstPhoto, int photos, const std::string& ba
         + L::PageEnd + L::CRLF;
 }
 
-std::string startPage(const std::string& links, const std::string& sentences = "  ", const std::string& title = "mes vacances 2001")
+std::string startPage(const std::string& links, const std::string& sentences = "  ",
+                      const std::string& title = "mes vacances 2001")
 {
     return std::string(L::ThumbHeadOpen) + "page00" + L::ThumbBodyOpen + "FFFFFF" + L::ThumbCenterOpen + L::AlbumHeading
         + L::TitleOpen + title + L::TitleClose + L::ThumbTableOpen + sentences + links + L::RowClose + L::TableClose
@@ -126,6 +127,7 @@ struct ThumbnailCase {
 TEST(ThumbnailPages, WholePagesFor1And8And9And16Photos)
 {
     const std::string none;
+    // clang-format off
     const ThumbnailCase cases[] = {
         {1,
          {{"page01.html", closingPage(1, 1, 1, "page01.html")},
@@ -144,6 +146,7 @@ TEST(ThumbnailPages, WholePagesFor1And8And9And16Photos)
           {"page03.html", closingPage(3, 17, 0, "page02.html")},
           {"page00.html", startPage(pageLink(1) + pageLink(2))}}},
     };
+    // clang-format on
     for (const ThumbnailCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.photos) + " photos");
         album_testing::Album album;
@@ -169,7 +172,8 @@ TEST(ThumbnailPages, StartPageEndsOnAnEmptyRowAfterAMultipleOfFour)
     ThumbnailPages(run);
     const std::string links = pageLink(1) + pageLink(2) + pageLink(3) + pageLink(4) + L::RowClose + L::RowOpen;
     EXPECT_EQ(album.page("page00.html"), startPage(links));
-    EXPECT_EQ(album.page("page04.html"), fullPage(4, 25, backLink("page03.html"), std::string(L::NavCenterClose) + L::PageEnd));
+    EXPECT_EQ(album.page("page04.html"),
+              fullPage(4, 25, backLink("page03.html"), std::string(L::NavCenterClose) + L::PageEnd));
 }
 
 TEST(ThumbnailPages, LaunchesAndPausesByRowAndPhotoSize)
@@ -186,9 +190,12 @@ TEST(ThumbnailPages, LaunchesAndPausesByRowAndPhotoSize)
     ASSERT_EQ(album.launcher.launches.size(), 10u);
     EXPECT_EQ(album.launcher.launches[0].arguments,
               (std::vector<std::string>{"160", album.photos + "P01.jpg", album.web + "mini/P01.JPG"}));
-    EXPECT_EQ(album.host.statuses.front(), " cr\xC3\xA9" "ation miniature P01.JPG");
+    EXPECT_EQ(album.host.statuses.front(),
+              " cr\xC3\xA9"
+              "ation miniature P01.JPG");
     EXPECT_NE(std::find(album.host.statuses.begin(), album.host.statuses.end(),
-                        "cr\xC3\xA9" "ation des pages miniatures  1"),
+                        "cr\xC3\xA9"
+                        "ation des pages miniatures  1"),
               album.host.statuses.end());
 }
 
@@ -216,9 +223,9 @@ TEST(FtpLinks, BlanksAroundTheAddressAreTrimmedInLinksAndKeptInText)
         firstRow += thumbCell(numbered(i), original(numbered(i), " "), highRes(numbered(i), " "));
     for (int i = 5; i <= 8; ++i)
         secondRow += thumbCell(numbered(i), original(numbered(i), ""), highRes(numbered(i), ""));
-    EXPECT_EQ(album.page("page01.html"), thumbOpening("page01") + firstRow + L::RowClose + L::RowOpen + secondRow
-                                             + L::RowClose + L::TableClose + L::NavStartOnly
-                                             + nextLink("page02.html") + L::PageEnd + L::CRLF);
+    EXPECT_EQ(album.page("page01.html"),
+              thumbOpening("page01") + firstRow + L::RowClose + L::RowOpen + secondRow + L::RowClose + L::TableClose
+                  + L::NavStartOnly + nextLink("page02.html") + L::PageEnd + L::CRLF);
 
     const std::string sentences = "<br><br><center><a href=\"ftp://h/o/\">le lien FTP des photos originales est :   "
                                   "ftp://h/o/ <br>"
@@ -267,6 +274,7 @@ struct ChoiceCase {
 
 TEST(ChoiceFrames, SplitIntoChainedFramesEachPhotoOnce)
 {
+    // clang-format off
     const ChoiceCase cases[] = {
         {40, 16, {16, 16, 8}},
         {32, 16, {16, 16}},
@@ -276,6 +284,7 @@ TEST(ChoiceFrames, SplitIntoChainedFramesEachPhotoOnce)
         {41, 20.5, {20, 20, 1}},
         {45, 21.5, {22, 22, 1}},
     };
+    // clang-format on
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.photos) + " photos, " + std::to_string(c.perFrame) + " per frame");
         album_testing::Album album;
@@ -316,7 +325,9 @@ TEST(ChoiceFrames, SingleFrameIsOneLine)
     EXPECT_EQ(album.page("framec00.html"),
               std::string(L::ChoiceHead) + "FFFFFF" + L::ChoiceTableOpen + rows + L::ChoiceEnd + L::CRLF);
     EXPECT_EQ(album.pacing.units, (std::vector<int>{50, 10, 10}));
-    EXPECT_EQ(album.host.statuses.front(), "cr\xC3\xA9" "ation frame choix ");
+    EXPECT_EQ(album.host.statuses.front(),
+              "cr\xC3\xA9"
+              "ation frame choix ");
 }
 
 TEST(ChoiceFrames, NoPhotoWritesNoNumberedFrameAndAnEmptySingleFrame)
@@ -336,7 +347,9 @@ TEST(PhotoFrameset, NamesTheFirstPhotoPage)
     RunContext run = album.context();
     g_framep(run, "IMG_01.html");
     EXPECT_EQ(album.page("framep.html"), std::string(L::FramesetOpen) + "IMG_01.html" + L::FramesetClose + L::CRLF);
-    EXPECT_EQ(album.host.statuses, (std::vector<std::string>{"cr\xC3\xA9" "ation cadre photo "}));
+    EXPECT_EQ(album.host.statuses,
+              (std::vector<std::string>{"cr\xC3\xA9"
+                                        "ation cadre photo "}));
 }
 
 struct TitleCase {
@@ -349,12 +362,14 @@ struct TitleCase {
 
 TEST(TitleFrame, SoundAndIndexLinkAndTitleAsTyped)
 {
+    // clang-format off
     const TitleCase cases[] = {
         {SoundChoice::none, L::SoundNone, false, "mes vacances 2001", "mes vacances 2001"},
         {SoundChoice::mp3, L::SoundMp3, true, "No\xC3\xABl & <i>amis</i>", "No&#235;l & <i>amis</i>"},
         {SoundChoice::wav, L::SoundWav, false, "", ""},
         {SoundChoice::none, L::SoundNone, true, "\xC3\xA9t\xC3\xA9", "&#233;t&#233;"},
     };
+    // clang-format on
     for (const TitleCase& c : cases) {
         SCOPED_TRACE(c.soundPiece);
         album_testing::Album album;
@@ -364,11 +379,10 @@ TEST(TitleFrame, SoundAndIndexLinkAndTitleAsTyped)
         setTitleFrameSound(album.fragments, c.sound);
         RunContext run = album.context();
         TitleFrame(run);
-        EXPECT_EQ(album.page("frame1.html"), std::string(L::TitleFrameHeadStart) + c.soundPiece + L::TitleFrameHeadEnd
-                                                  + "00FF80" + L::TitleFrameTableOpen
-                                                  + (c.indexLink ? L::TitleFrameIndexLink : "")
-                                                  + L::TitleFrameTitleOpen + c.expectedTitle + L::TitleFrameEnd
-                                                  + L::CRLF);
+        EXPECT_EQ(album.page("frame1.html"),
+                  std::string(L::TitleFrameHeadStart) + c.soundPiece + L::TitleFrameHeadEnd + "00FF80"
+                      + L::TitleFrameTableOpen + (c.indexLink ? L::TitleFrameIndexLink : "") + L::TitleFrameTitleOpen
+                      + c.expectedTitle + L::TitleFrameEnd + L::CRLF);
     }
 }
 

@@ -5,9 +5,9 @@
 #include "album_checks.h"
 #include "album_fixture.h"
 #include "generator/album/generation_error.h"
-#include "tests/support/jpeg_fixtures.h"
-#include "loopback_server.h"
 #include "generator/album/photo_names.h"
+#include "loopback_server.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +37,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 using namespace generator;
 using album_checks::brokenLinks;
+using album_checks::contains;
 using album_checks::pageLinks;
 using album_checks::readBytes;
 using album_checks::unwholeFiles;
-using album_checks::contains;
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,8 +75,7 @@ using Outcome = fixtures::ProcessResult;
 class SmallDisk {
 public:
     // Empty reason when mounted; otherwise why the machine does not allow it.
-    SmallDisk(const std::string& folder, const char* size)
-        : folder_(folder)
+    SmallDisk(const std::string& folder, const char* size) : folder_(folder)
     {
         if (::unshare(CLONE_NEWNS) != 0) {
             reason_ = std::string("no mount namespace of its own: ") + std::strerror(errno);
@@ -154,6 +152,7 @@ struct NameCase {
     const char* shown;
 };
 
+// clang-format off
 const NameCase kNames[] = {
     {"vue du lac.jpg", "VUE DU LAC.JPG", "VUE DU LAC.JPG"},
     {" début.jpg", " DÉBUT.JPG", " D&#201;BUT.JPG"},
@@ -173,6 +172,7 @@ const NameCase kNames[] = {
     // and the page shows the Latin-1 letter they stand for.
     {"caf\xE9.jpg", "caf\xE9.JPG", "caf&#233;.JPG"},
 };
+// clang-format on
 
 std::string prepareNames(RunFolders& run)
 {
@@ -363,10 +363,11 @@ struct RunRow {
     bool webMade;
     std::vector<std::string> present; // under the web folder
     std::vector<std::string> absent;
-    bool complete;                    // every link leads to a file
+    bool complete; // every link leads to a file
     void (*more)(const RunFolders&, const Outcome&);
 };
 
+// clang-format off
 const RunRow kRunRows[] = {
     {"NamesThatBreakUrlsAndMarkup", prepareNames, {"--format", "both", "--per-frame", "4"}, RLIM_INFINITY, 0,
      {"album terminé : 46 images vérifiées"}, {}, true,
@@ -415,6 +416,7 @@ const RunRow kRunRows[] = {
      true, {"page00.html", "page01.html", "page02.html", "page03.html", "frame1.html"},
      {"framec00.html", "framep.html", "index.html"}, false, nullptr},
 };
+// clang-format on
 
 void PrintTo(const RunRow& row, std::ostream* out)
 {
@@ -506,10 +508,11 @@ TEST(GenerationRunMemory, PeakDoesNotGrowWithThePhotoCount)
         run.addPhotos(measure.photos);
         const std::string report = run.dir.file("pic");
         const auto start = std::chrono::steady_clock::now();
-        const Outcome outcome = fixtures::runProgram(fixtures::builtProgram("peak_memory"),
-                                           {report, program + "/varnook", "--photos", run.photos, "--web", run.web,
-                                            "--format", "both", "--pace", "jobs"},
-                                           {RLIM_INFINITY, "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+        const Outcome outcome =
+            fixtures::runProgram(fixtures::builtProgram("peak_memory"),
+                                 {report, program + "/varnook", "--photos", run.photos, "--web", run.web, "--format",
+                                  "both", "--pace", "jobs"},
+                                 {RLIM_INFINITY, "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
         measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         measure.peakKilobytes = std::stol(readBytes(report));
@@ -542,6 +545,7 @@ void writePicture(const LaunchRequest& request)
 
 TEST(GenerationRunEdges, NoPhotoOnePhotoAndAPhotoFolderGoneMidRun)
 {
+    // clang-format off
     const EdgeRow rows[] = {
         {"aucune photo", 0, 0, "aucune photo dans « {photos} »", {}, {"jpeg/", "page01.html"}},
         {"une photo", 1, 0, nullptr,
@@ -552,6 +556,7 @@ TEST(GenerationRunEdges, NoPhotoOnePhotoAndAPhotoFolderGoneMidRun)
         {"dossier disparu", 10, 9, nullptr,
          {"back.gif", "page01.html", "mini/P08.JPG", "page02.html", "page00.html", "minia/", "jpeg/P10.html"}, {}},
     };
+    // clang-format on
     for (const EdgeRow& row : rows) {
         SCOPED_TRACE(row.name);
         album_testing::Album album;
@@ -688,8 +693,7 @@ TEST(GenerationRunEdges, TwoThousandPhotosKeepPagesAndCountersRight)
     EXPECT_FALSE(fs::exists(album.web + numbered("framec", kFrames, ".html")));
     EXPECT_TRUE(contains(album.page("framep.html"), "src=\"jpeg/PHOTO0001.html\""));
 
-    EXPECT_TRUE(std::find(album.host.statuses.begin(), album.host.statuses.end(),
-                          "création des pages miniatures  250")
+    EXPECT_TRUE(std::find(album.host.statuses.begin(), album.host.statuses.end(), "création des pages miniatures  250")
                 != album.host.statuses.end());
     EXPECT_EQ(album.host.statuses.back(), kRunEndStatus);
     for (const std::string& problem : unwholeFiles(album.web, album.program))

@@ -31,6 +31,7 @@ TEST(GenerationRun, StatusesLaunchesPausesAndPagesInOrder)
     album.logEverything();
     album.run();
 
+    // clang-format off
     const std::vector<std::string> expected = {
         "busy:on",
         "frames:16",
@@ -97,6 +98,7 @@ TEST(GenerationRun, StatusesLaunchesPausesAndPagesInOrder)
         "busy:off",
         "status:patientez encore tant que des taches  \"brunsk\" sont actives ",
     };
+    // clang-format on
     EXPECT_EQ(album.host.events, expected);
     EXPECT_EQ(album.settings.albumTitle, "mes vacances 2001");
 }
@@ -117,6 +119,7 @@ TEST(GenerationRun, FoldersFilesAndJobsOfEachFormat)
         std::sort(files.begin(), files.end());
         return files;
     };
+    // clang-format off
     const FormatCase cases[] = {
         {PageFormat::frames, BackgroundMode::image,
          with({"back.gif", "frame1.html", "framec00.html", "framep.html", "index.html", "minia/"}),
@@ -131,6 +134,7 @@ TEST(GenerationRun, FoldersFilesAndJobsOfEachFormat)
         {PageFormat::noFrames, BackgroundMode::colour, with({"mini/", "page00.html", "page01.html"}),
          {"mini/A.JPG", "mini/B.JPG", "jpeg/A.JPG", "jpeg/B.JPG"}, 4},
     };
+    // clang-format on
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.format));
         album_testing::Album album;
@@ -202,9 +206,9 @@ TEST(GenerationRun, EveryPageIsAsciiAndReadsAsTyped)
         everything += withReferencesDecoded(page);
     }
     EXPECT_NE(album.page("frame1.html").find("Vacances d'&#233;t&#233; &#224; No&#235;l &#8364;"), std::string::npos);
-    for (const char* text : {"Vacances d'été à Noël €", "ÉTÉ.JPG", "ÇÀ.JPG", "NOËL €.JPG", "東京.JPG",
-                             ">précédentes</a>", ">Résolution + (FTP)</a>", "ftp://hôte/répertoire1/",
-                             "photos de  résolution  intermédiare"})
+    for (const char* text :
+         {"Vacances d'été à Noël €", "ÉTÉ.JPG", "ÇÀ.JPG", "NOËL €.JPG", "東京.JPG", ">précédentes</a>",
+          ">Résolution + (FTP)</a>", "ftp://hôte/répertoire1/", "photos de  résolution  intermédiare"})
         EXPECT_NE(everything.find(text), std::string::npos) << text;
     // Names in links stay percent-encoded as UTF-8.
     EXPECT_NE(album.page("page01.html").find("jpeg/%C3%89T%C3%89.html"), std::string::npos);
@@ -229,6 +233,7 @@ struct FrameCountCase {
 
 TEST(GenerationRun, FrameCountIsClampedShownAndRoundedOnceForTheFrames)
 {
+    // clang-format off
     const FrameCountCase cases[] = {
         {"abc", "4", {"framec00.html", "framec01.html"}},
         {"2.5", "4", {"framec00.html", "framec01.html"}},
@@ -236,6 +241,7 @@ TEST(GenerationRun, FrameCountIsClampedShownAndRoundedOnceForTheFrames)
         {"20.5", "20.5", {"framec00.html"}},
         {"16", "16", {"framec00.html"}},
     };
+    // clang-format on
     for (const FrameCountCase& c : cases) {
         SCOPED_TRACE(c.text);
         album_testing::Album album;
@@ -285,8 +291,8 @@ TEST(GenerationRun, PhotosThatWouldShareAPageEachGetTheirOwn)
     album.settings.pageFormat = PageFormat::both;
     album.run();
     const std::vector<std::string> files = album.files();
-    for (const char* page : {"jpeg/2023.07.14 PLAGE.html", "jpeg/2023.07.15 VILLE.html", "jpeg/2024.html",
-                             "jpeg/VUE.html"})
+    for (const char* page :
+         {"jpeg/2023.07.14 PLAGE.html", "jpeg/2023.07.15 VILLE.html", "jpeg/2024.html", "jpeg/VUE.html"})
         EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
     EXPECT_EQ(std::count_if(files.begin(), files.end(),
                             [](const std::string& f) { return f.rfind("jpeg/", 0) == 0 && f.find(".html") != f.npos; }),
@@ -368,9 +374,9 @@ TEST(GenerationRun, PhotoDeletedDuringTheRunCostsOnlyThatPhoto)
     album.run();
     EXPECT_EQ(album.host.statuses.back(), kRunEndStatus);
     EXPECT_EQ(album.launcher.launches.size(), 6u);
-    EXPECT_EQ(album.files(), (std::vector<std::string>{"back.gif", "frame1.html", "framec00.html", "framep.html",
-                                                       "index.html", "jpeg/", "jpeg/P01.html", "jpeg/P02.html",
-                                                       "jpeg/P03.html", "minia/"}));
+    EXPECT_EQ(album.files(),
+              (std::vector<std::string>{"back.gif", "frame1.html", "framec00.html", "framep.html", "index.html",
+                                        "jpeg/", "jpeg/P01.html", "jpeg/P02.html", "jpeg/P03.html", "minia/"}));
 }
 
 // A link, or anything but a folder, at a sub-folder's name: refused before anything is
@@ -391,7 +397,9 @@ TEST(GenerationRunFailures, SubFolderThatIsNoFolderWritesNothing)
                 std::ofstream(album.web + sub) << "x";
             const std::string message = failingRun(album);
             EXPECT_NE(message.find(album.web + sub), std::string::npos) << message;
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(album.web), std::filesystem::directory_iterator()), 1);
+            EXPECT_EQ(
+                std::distance(std::filesystem::directory_iterator(album.web), std::filesystem::directory_iterator()),
+                1);
             EXPECT_TRUE(std::filesystem::is_empty(outside));
             EXPECT_TRUE(album.launcher.launches.empty());
         }

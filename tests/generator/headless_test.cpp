@@ -1,10 +1,10 @@
 #include "album_checks.h"
+#include "generator/jobs/job_pool.h"
+#include "generator/jobs/pacing.h"
 #include "headless/console_host.h"
 #include "headless/headless_options.h"
-#include "generator/jobs/job_pool.h"
-#include "tests/support/jpeg_fixtures.h"
 #include "loopback_server.h"
-#include "generator/jobs/pacing.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +25,41 @@ using namespace generator;
 using namespace headless;
 using album_checks::browseAlbum;
 using album_checks::chromiumProgram;
-using album_checks::withPrefix;
 using album_checks::contains;
+using album_checks::withPrefix;
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(HeadlessOptions, EveryOptionReachesTheSettings)
 {
-    const ParsedOptions parsed = parseHeadlessOptions(
-        {"--photos", "mes photos", "--web=album", "--title", "No\xC3\xABl", "--format", "both", "--per-frame", "20.5",
-         "--one-frame", "--background", "colour", "--colour", "00ff80", "--sound", "wav", "--index-link",
-         "--no-author-links", "--lower-name", "--lower-ext", "--original-url", " ftp://h/o/ ", "--highres=ftp://h/r/",
-         "--pace", "jobs", "--jobs", "3"});
+    const ParsedOptions parsed = parseHeadlessOptions({"--photos",
+                                                       "mes photos",
+                                                       "--web=album",
+                                                       "--title",
+                                                       "No\xC3\xABl",
+                                                       "--format",
+                                                       "both",
+                                                       "--per-frame",
+                                                       "20.5",
+                                                       "--one-frame",
+                                                       "--background",
+                                                       "colour",
+                                                       "--colour",
+                                                       "00ff80",
+                                                       "--sound",
+                                                       "wav",
+                                                       "--index-link",
+                                                       "--no-author-links",
+                                                       "--lower-name",
+                                                       "--lower-ext",
+                                                       "--original-url",
+                                                       " ftp://h/o/ ",
+                                                       "--highres=ftp://h/r/",
+                                                       "--pace",
+                                                       "jobs",
+                                                       "--jobs",
+                                                       "3"});
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.jobs, 3);
     const AlbumSettings s = settingsFromOptions(parsed.options);
@@ -84,6 +106,7 @@ TEST(HeadlessOptions, BadOptionsGiveOneLineNamingTheOption)
     const struct {
         std::vector<std::string> arguments;
         const char* named;
+        // clang-format off
     } cases[] = {
         {{"--photos", "p", "--web", "w", "--frobnicate"}, "--frobnicate"},
         {{"--photos", "p", "--web", "w", "--lower"}, "--lower"}, // ambiguous
@@ -103,6 +126,7 @@ TEST(HeadlessOptions, BadOptionsGiveOneLineNamingTheOption)
         {{"--photos", "", "--web", "w"}, "--photos"},
         {{"--photos", "p", "--web", "w", "album"}, "album"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const ParsedOptions parsed = parseHeadlessOptions(c.arguments);
         SCOPED_TRACE(c.named);
@@ -141,6 +165,7 @@ TEST_F(HeadlessRun, BadInputExitsWithTwoBeforeWritingAnything)
     const struct {
         std::vector<std::string> arguments;
         const char* named;
+        // clang-format off
     } cases[] = {
         {{"--photos", photos, "--web", web, "--format", "cadres"}, "--format"},
         {{"--web", web}, "--photos"},
@@ -148,6 +173,7 @@ TEST_F(HeadlessRun, BadInputExitsWithTwoBeforeWritingAnything)
         {{"--photos", dir.file("fichier"), "--web", web}, "fichier"},
         {{"--photos", dir.file("vide"), "--web", web}, "vide"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
         const fixtures::ProcessResult result = varnook(c.arguments);
@@ -162,9 +188,9 @@ TEST_F(HeadlessRun, HelpAndVersion)
 {
     const fixtures::ProcessResult help = varnook({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--photos", "--web", "--title", "--format", "--per-frame", "--one-frame",
-                               "--background", "--colour", "--sound", "--index-link", "--no-author-links",
-                               "--lower-name", "--lower-ext", "--original-url", "--highres-url", "--pace", "--jobs"})
+    for (const char* option : {"--photos", "--web", "--title", "--format", "--per-frame", "--one-frame", "--background",
+                               "--colour", "--sound", "--index-link", "--no-author-links", "--lower-name",
+                               "--lower-ext", "--original-url", "--highres-url", "--pace", "--jobs"})
         EXPECT_TRUE(contains(help.out, option)) << option;
     const fixtures::ProcessResult version = varnook({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -185,7 +211,8 @@ TEST_F(HeadlessRun, JpegThatTheResizerCannotReadIsListedAndExitsWithOne)
 {
     addPhoto("bonne.jpg");
     fixtures::writeFile(photos + "/cassee.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 'n', 'o', 'n'});
-    const fixtures::ProcessResult result = varnook({"--photos", photos, "--web", web, "--format", "noframes", "--jobs", "2"});
+    const fixtures::ProcessResult result =
+        varnook({"--photos", photos, "--web", web, "--format", "noframes", "--jobs", "2"});
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     // One line names the photo as it is listed and says why; the good photo's pictures are there.
     EXPECT_TRUE(contains(result.err, "varnook : cassee.jpg : ")) << result.err;
@@ -193,7 +220,10 @@ TEST_F(HeadlessRun, JpegThatTheResizerCannotReadIsListedAndExitsWithOne)
     EXPECT_FALSE(contains(result.err, "BONNE")) << result.err;
     EXPECT_TRUE(fs::file_size(web + "/jpeg/BONNE.JPG") > 0);
     // Every status was printed as a line, the last one before the check.
-    EXPECT_TRUE(contains(result.out, " cr\xC3\xA9" "ation miniature BONNE.JPG\n")) << result.out;
+    EXPECT_TRUE(contains(result.out,
+                         " cr\xC3\xA9"
+                         "ation miniature BONNE.JPG\n"))
+        << result.out;
     EXPECT_TRUE(contains(result.out, "patientez encore tant que des taches  \"brunsk\" sont actives \n")) << result.out;
 }
 
@@ -255,15 +285,16 @@ TEST_F(HeadlessRun, EndToEndEveryImageAndLinkResolvesInTheBrowser)
     addPhoto("Zz.JPG");
     addPhoto("abc.jpg");
 
-    const fixtures::ProcessResult run = varnook({"--photos", photos, "--web", web, "--format", "both", "--per-frame", "2"}); // 4 a frame;
+    const fixtures::ProcessResult run =
+        varnook({"--photos", photos, "--web", web, "--format", "both", "--per-frame", "2"}); // 4 a frame;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "album terminé : 16 images vérifiées ; ouvrez " + web + "/index.html")) << run.out;
 
     const std::vector<std::string> lines = browseAlbum(dir, "album");
     const std::vector<std::string> pages = withPrefix(lines, "PAGE ");
-    for (const char* page : {"index.html", "page00.html", "frame1.html", "framep.html", "framec00.html",
-                             "framec01.html", "page01.html", "jpeg/VUE DU LAC.html", "jpeg/\xC3\x89T\xC3\x89.html",
-                             "jpeg/GRANDE.html", "jpeg/ZZ.html"})
+    for (const char* page :
+         {"index.html", "page00.html", "frame1.html", "framep.html", "framec00.html", "framec01.html", "page01.html",
+          "jpeg/VUE DU LAC.html", "jpeg/\xC3\x89T\xC3\x89.html", "jpeg/GRANDE.html", "jpeg/ZZ.html"})
         EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << "never reached " << page;
     for (const std::string& broken : withPrefix(lines, "BROKEN "))
         ADD_FAILURE() << "broken: " << broken;
@@ -294,8 +325,8 @@ std::map<std::string, std::string> pageTexts(const std::vector<std::string>& lin
 TEST_F(HeadlessRun, PagesReadAsIntendedWhenAHostLabelsThemUtf8)
 {
     ASSERT_FALSE(chromiumProgram().empty()) << "chromium is missing: run scripts/install-deps";
-    for (const char* name : {"plage.jpg", "photo 10.jpg", "\xC3\xA9t\xC3\xA9.jpg", "photo 2.jpg", "\xC3\x87\xC3\xA0.jpg",
-                             "No\xC3\xABl \xE2\x82\xAC.jpg"})
+    for (const char* name : {"plage.jpg", "photo 10.jpg", "\xC3\xA9t\xC3\xA9.jpg", "photo 2.jpg",
+                             "\xC3\x87\xC3\xA0.jpg", "No\xC3\xABl \xE2\x82\xAC.jpg"})
         addPhoto(name);
     const std::string title = "Vacances d'\xC3\xA9t\xC3\xA9 \xC3\xA0 No\xC3\xABl \xE2\x82\xAC";
     const fixtures::ProcessResult run = varnook({"--photos", photos, "--web", web, "--format", "both", "--per-frame",
@@ -325,6 +356,7 @@ TEST_F(HeadlessRun, PagesReadAsIntendedWhenAHostLabelsThemUtf8)
     const struct {
         const char* page;
         std::string text;
+        // clang-format off
     } expected[] = {
         {"frame1.html", title},
         {"page00.html", title},
@@ -336,6 +368,7 @@ TEST_F(HeadlessRun, PagesReadAsIntendedWhenAHostLabelsThemUtf8)
         {"jpeg/\xC3\x89T\xC3\x89.html", "\xC3\x89T\xC3\x89.JPG \xC3\x89T\xC3\x89.JPGR\xC3\xA9solution + (FTP)"},
         {"jpeg/NO\xC3\x8BL \xE2\x82\xAC.html", "NO\xC3\x8BL \xE2\x82\xAC.JPG"},
     };
+    // clang-format on
     for (const auto& [page, text] : expected) {
         const auto found = texts.find(page);
         ASSERT_NE(found, texts.end()) << page << " not read";
@@ -415,7 +448,8 @@ TEST(ConsoleHost, StatusLinesAndAClockPauseThatSleeps)
         pool.idleUntil(until);
     });
     EXPECT_EQ(host.askTitle(), "mon titre");
-    host.setStatus(" cr\xC3\xA9" "ation miniature A.JPG");
+    host.setStatus(" cr\xC3\xA9"
+                   "ation miniature A.JPG");
     host.setProgress(1, 2);
     host.setStatus("fin ");
 
@@ -433,7 +467,9 @@ TEST(ConsoleHost, StatusLinesAndAClockPauseThatSleeps)
     for (int c; (c = std::fgetc(out)) != EOF;)
         printed += static_cast<char>(c);
     std::fclose(out);
-    EXPECT_EQ(printed, " cr\xC3\xA9" "ation miniature A.JPG\nfin \n"); // no bar off a terminal
+    EXPECT_EQ(printed,
+              " cr\xC3\xA9"
+              "ation miniature A.JPG\nfin \n"); // no bar off a terminal
 }
 
 } // namespace
@@ -442,6 +478,7 @@ namespace {
 
 TEST(ConsoleHost, ControlCharactersReachATerminalEscaped)
 {
+    // clang-format off
     const std::pair<std::string, std::string> cases[] = {
         {"vue du lac.JPG", "vue du lac.JPG"},
         {"\xC3\xA9t\xC3\xA9 \xE6\x9D\xB1.JPG", "\xC3\xA9t\xC3\xA9 \xE6\x9D\xB1.JPG"}, // letters are no controls
@@ -450,6 +487,7 @@ TEST(ConsoleHost, ControlCharactersReachATerminalEscaped)
         {"ligne\r\nsuite\t.JPG", "ligne\\x0d\\x0asuite\\x09.JPG"},
         {"x\x7Fy\xC2\x9B" "2J.JPG", "x\\x7fy\\x9b2J.JPG"}, // DEL, and the C1 control sequence introducer
     };
+    // clang-format on
     for (const auto& [name, shown] : cases) {
         SCOPED_TRACE(shown);
         EXPECT_EQ(escapedForTerminal(name), shown);

@@ -3,11 +3,11 @@
 #include "album_checks.h"
 #include "album_fixture.h"
 #include "generator/album/generation_error.h"
-#include "headless/headless_options.h"
-#include "tests/support/jpeg_fixtures.h"
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
 #include "generator/modern/modern_run.h"
+#include "headless/headless_options.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
@@ -41,6 +41,7 @@ TEST(ModernCopies, StepsNeverAboveThePhotoAndNoGapNearItsOwnSize)
         Steps photos;
         Steps thumbnails;
     };
+    // clang-format off
     const Case cases[] = {
         {4000, 3000, {{640, 640}, {1280, 1280}, {1920, 1920}, {2560, 2560}}, {{240, 240}, {480, 480}}},
         {2000, 3000, {{640, 640}, {1280, 1280}, {1920, 1920}, {2560, 2560}}, {{240, 240}, {480, 480}}},
@@ -59,6 +60,7 @@ TEST(ModernCopies, StepsNeverAboveThePhotoAndNoGapNearItsOwnSize)
         // Size unknown (damaged header): as a photo of 640.
         {0, 0, {{640, 640}}, {{240, 240}, {480, 480}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EXPECT_EQ(stepsAndSizes(photoCopies(c.width, c.height)), c.photos);
@@ -71,8 +73,9 @@ TEST(ModernCopies, SizesAreTheResizersOwn)
     struct Case {
         int width, height, size, expectWidth, expectHeight;
     };
-    for (const Case& c : {Case{1280, 853, 640, 640, 426}, Case{853, 1280, 640, 426, 640}, Case{1000, 1000, 240, 240, 240},
-                          Case{3, 2, 1, 1, 1}, Case{4000, 3000, 2560, 2560, 1920}, Case{1500, 1001, 1500, 1500, 1001}}) {
+    for (const Case& c :
+         {Case{1280, 853, 640, 640, 426}, Case{853, 1280, 640, 426, 640}, Case{1000, 1000, 240, 240, 240},
+          Case{3, 2, 1, 1, 1}, Case{4000, 3000, 2560, 2560, 1920}, Case{1500, 1001, 1500, 1500, 1001}}) {
         int width = 0;
         int height = 0;
         scaledSize(c.width, c.height, c.size, width, height);
@@ -142,8 +145,9 @@ protected:
         fixtures::JpegRecipe recipe;
         recipe.width = width;
         recipe.height = height;
-        fixtures::writeFile(album.photos + name,
-                            fixtures::withSegments(fixtures::makeJpeg(recipe), {{0xE1, fixtures::exifSegment(camera)}}));
+        fixtures::writeFile(
+            album.photos + name,
+            fixtures::withSegments(fixtures::makeJpeg(recipe), {{0xE1, fixtures::exifSegment(camera)}}));
         album.settings.photoFiles.push_back(name);
     }
 
@@ -172,11 +176,11 @@ TEST_F(ModernPages, IndexAndPhotoPagesCarryWhatPhonesAndBrowsersNeed)
     run();
 
     const std::string index = album.page("index.html");
-    for (const char* part : {"<!doctype html>", "<html lang=\"fr\">", "<meta charset=\"utf-8\">",
-                             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
-                             "<link rel=\"stylesheet\" href=\"album.css\">", "<script src=\"album.js\"></script>",
-                             "--bg:#203040;--fg:#fff", "<title>mes vacances 2001</title>", "4 photos",
-                             "<meta name=\"description\""})
+    for (const char* part :
+         {"<!doctype html>", "<html lang=\"fr\">", "<meta charset=\"utf-8\">",
+          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
+          "<link rel=\"stylesheet\" href=\"album.css\">", "<script src=\"album.js\"></script>",
+          "--bg:#203040;--fg:#fff", "<title>mes vacances 2001</title>", "4 photos", "<meta name=\"description\""})
         EXPECT_TRUE(contains(index, part)) << part;
     EXPECT_TRUE(pureAscii(index));
     EXPECT_FALSE(contains(index, "<frame"));
@@ -195,7 +199,8 @@ TEST_F(ModernPages, IndexAndPhotoPagesCarryWhatPhonesAndBrowsersNeed)
 
     const std::string page = album.page("photo/2023.07.14 PLAGE.html");
     for (const char* part :
-         {"<html lang=\"fr\">", "<link rel=\"stylesheet\" href=\"../album.css\">", "<script src=\"../album.js\"></script>",
+         {"<html lang=\"fr\">", "<link rel=\"stylesheet\" href=\"../album.css\">",
+          "<script src=\"../album.js\"></script>",
           "<img src=\"../img/1280/2023.07.14%20PLAGE.JPG\" srcset=\"../img/640/2023.07.14%20PLAGE.JPG 640w, "
           "../img/1280/2023.07.14%20PLAGE.JPG 1280w, ../img/1920/2023.07.14%20PLAGE.JPG 1920w, "
           "../img/2560/2023.07.14%20PLAGE.JPG 2560w\" sizes=\"(max-aspect-ratio: 2560/1707) 100vw, "
@@ -232,8 +237,8 @@ TEST_F(ModernPages, OneJobPerPhotoMakesEveryCopyAndThumbnail)
     const std::string input = album.photos + "grande.jpg";
     EXPECT_EQ(album.launcher.launches[0].arguments,
               (std::vector<std::string>{"240", input, web + "img/240/GRANDE.JPG", "480", web + "img/480/GRANDE.JPG",
-                                        "640", web + "img/640/GRANDE.JPG", "1280", web + "img/1280/GRANDE.JPG",
-                                        "1920", web + "img/1920/GRANDE.JPG", "2560", web + "img/2560/GRANDE.JPG"}));
+                                        "640", web + "img/640/GRANDE.JPG", "1280", web + "img/1280/GRANDE.JPG", "1920",
+                                        web + "img/1920/GRANDE.JPG", "2560", web + "img/2560/GRANDE.JPG"}));
     EXPECT_EQ(album.launcher.launches[1].arguments,
               (std::vector<std::string>{"240", album.photos + "petite.jpg", web + "img/240/PETITE.JPG", "300",
                                         web + "img/480/PETITE.JPG", "300", web + "img/640/PETITE.JPG"}));
@@ -373,8 +378,8 @@ TEST(ModernRun, OneBadPhotoCostsOnlyItself)
     EXPECT_EQ(result.status, 1) << result.out << result.err;
     EXPECT_TRUE(contains(result.err + result.out, "cassee.jpg")) << result.out << result.err;
     EXPECT_FALSE(contains(result.err, "bonne.jpg")) << result.err;
-    for (const char* file : {"index.html", "photo/BONNE.html", "photo/CASSEE.html", "img/240/BONNE.JPG",
-                             "img/640/BONNE.JPG"})
+    for (const char* file :
+         {"index.html", "photo/BONNE.html", "photo/CASSEE.html", "img/240/BONNE.JPG", "img/640/BONNE.JPG"})
         EXPECT_TRUE(fs::exists(web + "/" + file)) << file;
 }
 
@@ -384,11 +389,13 @@ TEST(ModernRun, ClassicAlbumsFollowDateOrderWhenAsked)
     fixtures::TempDir dir;
     const std::string photos = dir.file("photos");
     fs::create_directories(photos);
-    fixtures::writeFile(photos + "/a.jpg", fixtures::withSegments(fixtures::makeJpeg({}),
-                                                                  {{0xE1, fixtures::exifSegment({"", "", "2023:07:15 09:00:00", 1})}}));
+    fixtures::writeFile(photos + "/a.jpg",
+                        fixtures::withSegments(fixtures::makeJpeg({}),
+                                               {{0xE1, fixtures::exifSegment({"", "", "2023:07:15 09:00:00", 1})}}));
     fixtures::writeFile(photos + "/b.jpg", fixtures::makeJpeg({}));
-    fixtures::writeFile(photos + "/c.jpg", fixtures::withSegments(fixtures::makeJpeg({}),
-                                                                  {{0xE1, fixtures::exifSegment({"", "", "2022:01:01 09:00:00", 1})}}));
+    fixtures::writeFile(photos + "/c.jpg",
+                        fixtures::withSegments(fixtures::makeJpeg({}),
+                                               {{0xE1, fixtures::exifSegment({"", "", "2022:01:01 09:00:00", 1})}}));
     const auto order = [&](const std::vector<std::string>& extra) {
         const std::string web = dir.file("album" + std::to_string(extra.size()));
         std::vector<std::string> arguments{"--photos", photos, "--web", web, "--format", "noframes"};
@@ -427,10 +434,13 @@ TEST(ModernRun, RealCopiesMatchTheirPagesAndAnUnchangedRerunMakesNothing)
     const std::vector<std::string> arguments{"--photos", photos, "--web", web, "--format", "modern"};
     const fixtures::ProcessResult first = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
-    EXPECT_TRUE(contains(first.out, "8 images v\xC3\xA9rifi\xC3\xA9" "es")) << first.out; // 5 + 2 and back.gif
+    EXPECT_TRUE(contains(first.out,
+                         "8 images v\xC3\xA9rifi\xC3\xA9"
+                         "es"))
+        << first.out; // 5 + 2 and back.gif
 
     const std::map<std::string, std::pair<int, int>> expected{
-        {"img/240/LARGE.JPG", {240, 160}},   {"img/480/LARGE.JPG", {480, 320}},   {"img/640/LARGE.JPG", {640, 427}},
+        {"img/240/LARGE.JPG", {240, 160}},   {"img/480/LARGE.JPG", {480, 320}},    {"img/640/LARGE.JPG", {640, 427}},
         {"img/1280/LARGE.JPG", {1280, 853}}, {"img/1920/LARGE.JPG", {1500, 1000}}, {"img/240/TINY.JPG", {120, 90}},
         {"img/640/TINY.JPG", {120, 90}},
     };
@@ -440,8 +450,9 @@ TEST(ModernRun, RealCopiesMatchTheirPagesAndAnUnchangedRerunMakesNothing)
         // The page that shows it says the same.
         const std::string page = readBytes(web + "/photo/" + (contains(file, "LARGE") ? "LARGE.html" : "TINY.html"));
         if (!contains(file, "/240/") && !contains(file, "/480/")) {
-            EXPECT_TRUE(contains(page, file.substr(file.find('/') + 1).insert(0, "img/") + " "
-                                           + std::to_string(size.first) + "w")) << file;
+            EXPECT_TRUE(contains(
+                page, file.substr(file.find('/') + 1).insert(0, "img/") + " " + std::to_string(size.first) + "w"))
+                << file;
         }
     }
     EXPECT_FALSE(fs::exists(web + "/img/2560/LARGE.JPG"));

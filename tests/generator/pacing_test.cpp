@@ -1,6 +1,6 @@
 #include "generator/jobs/pacing.h"
-#include "tests/support/process.h"
 #include "recording_host.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,7 @@ struct TickCase {
 
 TEST(Pacing, WaitLastsFloorOf2800OverRateTimesUnitsTicks)
 {
+    // clang-format off
     const TickCase cases[] = {
         {2800, 40, 40}, {2800, 8, 8}, {2800, 45, 45},
         {3000, 40, 37}, {3000, 8, 7},
@@ -49,6 +50,7 @@ TEST(Pacing, WaitLastsFloorOf2800OverRateTimesUnitsTicks)
         // Unknown or negative rates pace as the reference rate.
         {0, 40, 40}, {0, 9, 9}, {-1200, 8, 8},
     };
+    // clang-format on
     for (const TickCase& c : cases) {
         SCOPED_TRACE("rate " + std::to_string(c.rate) + ", units " + std::to_string(c.units));
         FakeTime time;
@@ -115,7 +117,8 @@ TEST(ClockRate, SourcesInOrderThenNothing)
     const std::string max = write("cpuinfo_max_freq", "3600000\n");
     const std::string zero = write("zero", "0\n");
     const std::string junk = write("junk", "inconnu\n");
-    const std::string cpuinfo = write("cpuinfo", "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2394.454\ncache size\t: 512 KB\n");
+    const std::string cpuinfo =
+        write("cpuinfo", "processor\t: 0\nmodel name\t: Test CPU\ncpu MHz\t\t: 2394.454\ncache size\t: 512 KB\n");
     const std::string cpuinfoWithoutRate = write("cpuinfo2", "processor\t: 0\nBogoMIPS\t: 48.00\n");
     const std::string missing = dir.file("absent");
 
@@ -124,6 +127,7 @@ TEST(ClockRate, SourcesInOrderThenNothing)
         ClockRateSources sources;
         std::int32_t rate;
     };
+    // clang-format off
     const Case cases[] = {
         {"base frequency first", {{base, max}, cpuinfo}, 2800},
         {"maximum when no base", {{missing, max}, cpuinfo}, 3600},
@@ -132,6 +136,7 @@ TEST(ClockRate, SourcesInOrderThenNothing)
         {"nothing readable", {{missing}, missing}, 0},
         {"cpuinfo without a rate", {{}, cpuinfoWithoutRate}, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(proc1(c.sources), c.rate);

@@ -1,8 +1,8 @@
-#include "generator/web/album_folders.h"
 #include "generator/album/generation_error.h"
-#include "generator/web/page_file.h"
 #include "generator/album/page_text.h"
 #include "generator/album/photo_names.h"
+#include "generator/web/album_folders.h"
+#include "generator/web/page_file.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,6 +34,7 @@ std::string readBytes(const std::string& path)
 
 TEST(PageText, EverythingBeyondAsciiBecomesANumericReference)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"<p>plain ASCII &eacute;</p>", "<p>plain ASCII &eacute;</p>"},
         {"Résolution été", "R&#233;solution &#233;t&#233;"},
@@ -46,6 +47,7 @@ TEST(PageText, EverythingBeyondAsciiBecomesANumericReference)
         {"fin\xC3", "fin&#195;"},
         {"\xC0\xAF", "&#192;&#175;"},
     };
+    // clang-format on
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(encodeAscii(c.input), c.expected);
@@ -54,6 +56,7 @@ TEST(PageText, EverythingBeyondAsciiBecomesANumericReference)
 
 TEST(PageText, NamesInUrls)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"IMG_01.JPG", "IMG_01.JPG"},
         {"MA PHOTO.JPG", "MA PHOTO.JPG"},
@@ -70,6 +73,7 @@ TEST(PageText, NamesInUrls)
         // A Latin-1 name on disk: the link must carry those very bytes.
         {"\xC9T\xC9.JPG", "%C9T%C9.JPG"},
     };
+    // clang-format on
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(nameForUrl(c.input), c.expected);
@@ -78,6 +82,7 @@ TEST(PageText, NamesInUrls)
 
 TEST(PageText, NamesInText)
 {
+    // clang-format off
     const TextCase cases[] = {
         {"IMG_01.JPG", "IMG_01.JPG"},
         {"ÉTÉ.JPG", "ÉTÉ.JPG"},
@@ -85,6 +90,7 @@ TEST(PageText, NamesInText)
         {"\"<A&B>\".JPG", "&quot;&lt;A&amp;B&gt;&quot;.JPG"},
         {"\xC9T\xC9.JPG", "\xC9T\xC9.JPG"},
     };
+    // clang-format on
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(nameForText(c.input), c.expected);
@@ -219,7 +225,9 @@ TEST(PageFile, ThroughTheAlbumFoldersNothingGoesElsewhere)
     EXPECT_EQ(readBytes(web + "jpeg.ancien/c.html"), "<html>c</html>\r\n");
     EXPECT_EQ(readBytes(outside + "/cible.html"), "ailleurs");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(web + "jpeg.ancien"), std::filesystem::directory_iterator()), 3);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(web + "jpeg.ancien"), std::filesystem::directory_iterator()),
+        3);
     EXPECT_EQ(folders.movedFolders(), (std::vector<std::string>{web + "jpeg"}));
 
     // A folder not yet opened that is a link now is refused; so is a path elsewhere.

@@ -21,15 +21,19 @@ const std::string kHeadStart = R"(<!doctype html public "-//w3c//dtd html 4.0 tr
                                R"(   <meta name="GENERATOR" content="generateur Zevan pour photos">)";
 
 // Ten blanks between </title> and </head> without sound, nine after loop=10> with one.
-const std::string kHeadNone = kHeadStart + R"(   <title>frame1</title>          </head><body background="back.gif"  bgcolor="#)";
-const std::string kHeadMp3 = kHeadStart + R"(   <title>frame1</title> <bgsound src="son.mp3" loop=10>         </head><body background="back.gif"  bgcolor="#)";
-const std::string kHeadWav = kHeadStart + R"(   <title>frame1</title> <bgsound src="son.wav" loop=10>         </head><body background="back.gif"  bgcolor="#)";
+const std::string kHeadNone =
+    kHeadStart + R"(   <title>frame1</title>          </head><body background="back.gif"  bgcolor="#)";
+const std::string kHeadMp3 = kHeadStart
+    + R"(   <title>frame1</title> <bgsound src="son.mp3" loop=10>         </head><body background="back.gif"  bgcolor="#)";
+const std::string kHeadWav = kHeadStart
+    + R"(   <title>frame1</title> <bgsound src="son.wav" loop=10>         </head><body background="back.gif"  bgcolor="#)";
 
 TEST(PageFragments, EveryFragmentHasItsExactText)
 {
     const std::string email = kAuthorEmail;
     const std::string site = kAuthorSite;
     const std::string portal = kAuthorPortal;
+    // clang-format off
     const FragmentCase cases[] = {
         {"PhotoHeadOpen", &PageFragments::PhotoHeadOpen, R"(<html><head><title>)"},
         {"PhotoBodyOpen", &PageFragments::PhotoBodyOpen, R"(</title></head><body background="../back.gif"  bgcolor="#)"},
@@ -84,6 +88,7 @@ TEST(PageFragments, EveryFragmentHasItsExactText)
         {"FramesetOpen", &PageFragments::FramesetOpen, R"(<html>    <head>    <meta name="generator" content="generateur Zevan pour photos">    <meta name="keywords"content="tamblet">    <title>Odile VARANE</title> <frameset cols="198,*"  frameborder="no" framespacing="0" border="0" >    <frame name="choix" src="framec00.html" scrolling="auto"  marginwidth="0" marginheight="0" target="framep"  > <frame name= "frame2" src="jpeg/)"},
         {"FramesetClose", &PageFragments::FramesetClose, R"(" scrolling="auto" marginwidth="10" marginheight="10"  ></frameset>    </head>    <body>    </body> </html>)"},
     };
+    // clang-format on
     static_assert(sizeof(cases) / sizeof(cases[0]) * sizeof(std::string) == sizeof(PageFragments),
                   "every fragment of PageFragments has its row here");
     const PageFragments fragments = buildPageFragments();
@@ -96,10 +101,12 @@ TEST(PageFragments, EveryFragmentHasItsExactText)
 TEST(PageFragments, SoundChoicesReplaceEachOtherWithoutResidue)
 {
     PageFragments fragments = buildPageFragments();
+    // clang-format off
     const std::pair<SoundChoice, const std::string*> sequence[] = {
         {SoundChoice::wav, &kHeadWav}, {SoundChoice::none, &kHeadNone}, {SoundChoice::mp3, &kHeadMp3},
         {SoundChoice::wav, &kHeadWav}, {SoundChoice::mp3, &kHeadMp3}, {SoundChoice::none, &kHeadNone},
     };
+    // clang-format on
     int step = 0;
     for (const auto& [sound, expected] : sequence) {
         SCOPED_TRACE(step++);

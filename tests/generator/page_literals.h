@@ -67,7 +67,8 @@ inline const char* const TitleFrameTableOpen =
     "bordercolor=\"#111111\" width=\"100%\" id=\"AutoNumber1\">  <tr>    <td width=\"15%\">";
 inline const char* const TitleFrameTitleOpen =
     "<td width=\"75%\">    <p align=\"center\"><b><font size=\"6\" color=\"#008000\">";
-inline const char* const TitleFrameEnd = "</font></b></td>    <td width=\"0%\">&nbsp;</td>  </tr></table></body></html>";
+inline const char* const TitleFrameEnd =
+    "</font></b></td>    <td width=\"0%\">&nbsp;</td>  </tr></table></body></html>";
 inline const char* const TitleFrameIndexLink =
     " <p align=\"center\"><a href=\"../index.html\"target=\"_top\">retour page Index</a></td>";
 
@@ -78,7 +79,8 @@ inline const char* const ChoiceHead =
 inline const char* const ChoiceTableOpen =
     "\"><table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"175\" style=\"border-collapse: collapse\" "
     "bordercolor=\"#111111\">";
-inline const char* const ChoiceCellOpen = "    <tr>        <td width=\"177\"><center><a target=\"frame2\"  href=\"jpeg/";
+inline const char* const ChoiceCellOpen =
+    "    <tr>        <td width=\"177\"><center><a target=\"frame2\"  href=\"jpeg/";
 inline const char* const ChoiceImageOpen = "\">        <img border=\"2\" src=\"";
 inline const char* const ChoiceCellClose = "\" hspace=\"2\" vspace=\"2\"  ></a></td>    </tr>";
 inline const char* const ChoiceEnd = "    </table></body></html>";

@@ -261,9 +261,9 @@ TEST(PhotoFacts, TextsAreBoundedOnACharacter)
 TEST(PhotoFacts, OrientationsThatTurnSwapTheSides)
 {
     for (int orientation = 0; orientation <= 9; ++orientation) {
-        const PhotoFacts facts = factsOf(photoWith([&](Tags& t) {
-            t.exif["Exif.Image.Orientation"] = std::uint16_t(orientation);
-        }, {.width = 40, .height = 24}));
+        const PhotoFacts facts =
+            factsOf(photoWith([&](Tags& t) { t.exif["Exif.Image.Orientation"] = std::uint16_t(orientation); },
+                              {.width = 40, .height = 24}));
         const bool turned = orientation >= 5 && orientation <= 8;
         EXPECT_EQ(facts.width, turned ? 24 : 40) << "orientation " << orientation;
         EXPECT_EQ(facts.height, turned ? 40 : 24) << "orientation " << orientation;
@@ -397,7 +397,9 @@ TEST(PhotoFacts, FrenchDates)
     EXPECT_EQ(generator::frenchDate(at(2023, 7, 14, 15, 42, 10)), "14 juillet 2023, 15 h 42");
     EXPECT_EQ(generator::frenchDate(at(2023, 7, 1, 9, 5, 0, 120)), "1er juillet 2023, 9 h 05");
     EXPECT_EQ(generator::frenchDate(at(2024, 2, 29, 0, 0, 0)), "29 f\xC3\xA9vrier 2024, 0 h 00");
-    EXPECT_EQ(generator::frenchDate(at(1999, 12, 31, 23, 59, 59)), "31 d\xC3\xA9" "cembre 1999, 23 h 59");
+    EXPECT_EQ(generator::frenchDate(at(1999, 12, 31, 23, 59, 59)),
+              "31 d\xC3\xA9"
+              "cembre 1999, 23 h 59");
     EXPECT_EQ(generator::frenchDate(at(2001, 8, 15, 12, 30, 0)), "15 ao\xC3\xBBt 2001, 12 h 30");
     EXPECT_EQ(generator::frenchDate(dayAlone(2019, 3, 1)), "1er mars 2019");
 }

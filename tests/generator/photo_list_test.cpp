@@ -15,7 +15,8 @@ namespace {
 TEST(PhotoOrder, FolderListedAsAFrenchFileManagerShowsIt)
 {
     fixtures::TempDir dir;
-    for (const char* name : {"plage.jpg", "photo 10.jpg", "été.jpg", "photo 2.jpg", "Çà.jpg", ".cachée.jpg", "notes.txt"})
+    for (const char* name :
+         {"plage.jpg", "photo 10.jpg", "été.jpg", "photo 2.jpg", "Çà.jpg", ".cachée.jpg", "notes.txt"})
         fixtures::writeFile(dir.file(name), {'x'});
     std::filesystem::create_directory(dir.file("dossier.jpg"));
     EXPECT_EQ(listPhotoFiles(dir.path()),
@@ -25,6 +26,7 @@ TEST(PhotoOrder, FolderListedAsAFrenchFileManagerShowsIt)
 TEST(PhotoOrder, NumbersByValueThenAccentsThenCaseThenBytes)
 {
     // Each row is in the expected order; it must come out so from every starting order.
+    // clang-format off
     const std::vector<std::vector<std::string>> rows = {
         {"IMG_9.jpg", "img_10.jpg", "IMG_100.jpg"},
         {"2.jpg", "10.jpg", "a.jpg"},
@@ -41,6 +43,7 @@ TEST(PhotoOrder, NumbersByValueThenAccentsThenCaseThenBytes)
         {"photo 02.jpg", "photo 2.jpg"},
         {"caf\xE9.jpg", "caf\xEB.jpg"},
     };
+    // clang-format on
     for (const std::vector<std::string>& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row));
         std::vector<std::string> names(row.rbegin(), row.rend());

@@ -22,6 +22,7 @@ struct NameCase {
 
 TEST(PhotoNames, AdjustedAndPageNames)
 {
+    // clang-format off
     const NameCase cases[] = {
         {"Img_01.Jpg", true, true, "IMG_01.JPG", "IMG_01.html"},
         {"Img_01.Jpg", true, false, "IMG_01.jpg", "IMG_01.html"},
@@ -43,6 +44,7 @@ TEST(PhotoNames, AdjustedAndPageNames)
         // No dot at all: the whole name is the stem and the page still gets its own name.
         {"sansextension", true, true, "SANSEXTENSION", "SANSEXTENSION.html"},
     };
+    // clang-format on
     for (const NameCase& c : cases) {
         SCOPED_TRACE(std::string(c.listed) + " " + (c.upperName ? "N" : "n") + (c.upperExtension ? "E" : "e"));
         const std::string adjusted = adjustedName(c.listed, c.upperName, c.upperExtension);
@@ -53,12 +55,14 @@ TEST(PhotoNames, AdjustedAndPageNames)
 
 TEST(PhotoNames, WholeStemPageName)
 {
+    // clang-format off
     const std::pair<const char*, const char*> cases[] = {
         {"2023.07.14 PLAGE.JPG", "2023.07.14 PLAGE.html"},
         {"A.JPG", "A.html"},
         {"SANSEXTENSION", "SANSEXTENSION.html"},
         {"FIN.", "FIN.html"},
     };
+    // clang-format on
     for (const auto& [adjusted, page] : cases) {
         SCOPED_TRACE(adjusted);
         EXPECT_EQ(wholeStemPageName(adjusted), page);
@@ -74,6 +78,7 @@ struct PlanCase {
 
 TEST(PhotoPagePlan, PhotosThatWouldShareAPageGetTheirWholeStem)
 {
+    // clang-format off
     const PlanCase cases[] = {
         {{"2023.07.14 plage.jpg", "2023.07.15 ville.jpg", "vue.jpg"}, true, true,
          {"2023.07.14 PLAGE.html", "2023.07.15 VILLE.html", "VUE.html"}},
@@ -86,6 +91,7 @@ TEST(PhotoPagePlan, PhotosThatWouldShareAPageGetTheirWholeStem)
         {{"x.jpg", "x.jpg"}, true, true, {"X.html", "X.html"}},
         {{}, true, true, {}},
     };
+    // clang-format on
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.listed));
         AlbumSettings settings;
@@ -110,6 +116,7 @@ struct RefusalCase {
 
 TEST(PhotoPagePlan, PhotosThatWouldShareAnImageAreRefusedNamingThem)
 {
+    // clang-format off
     const RefusalCase cases[] = {
         {{"B.jpg", "b.jpg"}, true,
          {"dans le dossier des photos « photos/ », « B.jpg » et « b.jpg » donneraient la même image « B.JPG ». "
@@ -130,6 +137,7 @@ TEST(PhotoPagePlan, PhotosThatWouldShareAnImageAreRefusedNamingThem)
           "7.jpg", "7.JPG"},
          true, {"« 5.jpg » et « 5.JPG » donneraient la même image « 5.JPG » ; et 2 autres groupes. Renommez"}},
     };
+    // clang-format on
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.listed));
         AlbumSettings settings;
@@ -185,7 +193,8 @@ TEST(PhotoPagePlan, NamesBeyondTheFoldersLimit)
     // A copy's name beyond the limit, under any setting of the case boxes, is refused,
     // naming the photo: "ẞ" is three bytes, "ß" two, so "ßß.jpg" fits in 9 but not the
     // name a ticked box gives.
-    for (const auto& [listed, limit] : {std::pair{y251 + ".jpg", std::size_t(254)}, std::pair{std::string("ẞẞ.jpg"), std::size_t(9)}}) {
+    for (const auto& [listed, limit] :
+         {std::pair{y251 + ".jpg", std::size_t(254)}, std::pair{std::string("ẞẞ.jpg"), std::size_t(9)}}) {
         SCOPED_TRACE(listed);
         settings.photoFiles = {"c.jpg", listed};
         try {
@@ -193,8 +202,8 @@ TEST(PhotoPagePlan, NamesBeyondTheFoldersLimit)
             ADD_FAILURE() << "not refused";
         } catch (const GenerationError& error) {
             const std::string said = error.what();
-            EXPECT_NE(said.find("n'accepte pas de nom de plus de " + std::to_string(limit) + " octets : renommez la photo « "
-                                + listed + " »"),
+            EXPECT_NE(said.find("n'accepte pas de nom de plus de " + std::to_string(limit)
+                                + " octets : renommez la photo « " + listed + " »"),
                       std::string::npos)
                 << said;
             EXPECT_EQ(said.find("« c.jpg »"), std::string::npos) << said;

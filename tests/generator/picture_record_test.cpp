@@ -34,6 +34,7 @@ struct ReadRow {
 TEST(PictureRecordRead, OnlyAWholeSoundRecordIsTrusted)
 {
     const std::string longestName = "minia/" + std::string(255, 'N') + ".JPG";
+    // clang-format off
     const ReadRow rows[] = {
         {"sound", kHeader + line("jpeg/A.JPG") + line("mini/A.JPG"), 2},
         {"a picture named twice is trusted on neither line",
@@ -52,6 +53,7 @@ TEST(PictureRecordRead, OnlyAWholeSoundRecordIsTrusted)
         {"a line past the bound without a newline", kHeader + std::string(100'000, '1'), 0},
         {"nul bytes", kHeader + std::string(10, '\0') + "\n", 0},
     };
+    // clang-format on
     for (const ReadRow& row : rows) {
         SCOPED_TRACE(row.name);
         fixtures::TempDir dir;

@@ -2,11 +2,11 @@
 // changed, and end with the very album a run that remakes everything would make; runs
 // into one web folder take turns; whatever stands in the record's place is dealt with.
 #include "album_checks.h"
-#include "tests/support/jpeg_fixtures.h"
-#include "tests/resizer/jpeg_segments.h"
 #include "generator/web/picture_record.h"
-#include "tests/support/process.h"
 #include "generator/web/web_folder_lock.h"
+#include "tests/resizer/jpeg_segments.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +100,8 @@ void writeOlderRecord(const Album& a)
             struct stat picture {};
             ::stat(entry.path().c_str(), &picture);
             text += "1 2 3 640 " + std::to_string(picture.st_size) + " "
-                + std::to_string(picture.st_mtim.tv_sec * 1'000'000'000 + picture.st_mtim.tv_nsec) + " " + folder
-                + "/" + entry.path().filename().string() + "\n";
+                + std::to_string(picture.st_mtim.tv_sec * 1'000'000'000 + picture.st_mtim.tv_nsec) + " " + folder + "/"
+                + entry.path().filename().string() + "\n";
         }
     }
     std::ofstream(a.web + "/.varnook-images") << text;
@@ -126,6 +126,7 @@ struct Sequence {
 };
 
 // Three photos, both formats: nine pictures.
+// clang-format off
 const Sequence kSequences[] = {
     {"nothing changed", {{"rerun", [](Album&) {}, 9}, {"rerun again", [](Album&) {}, 9}}},
     {"photo added", {{"add", [](Album& a) { a.photo("p4.jpg", 90); }, 9}}},
@@ -176,6 +177,7 @@ const Sequence kSequences[] = {
       {"delete", [](Album& a) { fs::remove(a.photos + "/p1.jpg"); }, 9},
       {"rerun", [](Album&) {}, 9}}},
 };
+// clang-format on
 
 TEST(Rerun, RemakesOnlyWhatChangedAndEndsAsARunThatRemakesAll)
 {
@@ -250,6 +252,7 @@ struct RecordPlace {
     bool recordRebuilt;
 };
 
+// clang-format off
 const RecordPlace kRecordPlaces[] = {
     {"FIFO", [](const std::string& r) { return fs::remove(r) && ::mkfifo(r.c_str(), 0644) == 0; },
      "n'est pas un fichier ordinaire mais tient la place du relevé des images", true},
@@ -272,6 +275,7 @@ const RecordPlace kRecordPlaces[] = {
          return true;
      }, "dépasse 256 Mio", true},
 };
+// clang-format on
 
 TEST(RerunRecord, AnythingButARecordInItsPlaceIsSaidAndEveryPictureRemade)
 {
@@ -290,8 +294,8 @@ TEST(RerunRecord, AnythingButARecordInItsPlaceIsSaidAndEveryPictureRemade)
 
         const std::string report = album.dir.file("pic");
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> arguments = {report, fixtures::builtProgram("varnook"), "--photos", album.photos,
-                                              "--web", album.web};
+        std::vector<std::string> arguments = {
+            report, fixtures::builtProgram("varnook"), "--photos", album.photos, "--web", album.web};
         arguments.insert(arguments.end(), album.options.begin(), album.options.end());
         const fixtures::ProcessResult rerun = fixtures::runProgram(fixtures::builtProgram("peak_memory"), arguments);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -339,8 +343,9 @@ TEST(RerunRecord, TemporaryRecordsOfAKilledRunGoAtTheNextRun)
         if (name.rfind(".varnook-", 0) == 0)
             left.push_back(name);
     }
-    EXPECT_EQ(left, (std::vector<std::string>{".varnook-images", ".varnook-images.Dossie", ".varnook-images.LienXX",
-                                              ".varnook-images.a1B2c3d4", ".varnook-images.notes", ".varnook-lock"}));
+    EXPECT_EQ(left,
+              (std::vector<std::string>{".varnook-images", ".varnook-images.Dossie", ".varnook-images.LienXX",
+                                        ".varnook-images.a1B2c3d4", ".varnook-images.notes", ".varnook-lock"}));
     EXPECT_TRUE(fs::exists(album.photos + "/p1.jpg"));
 }
 
@@ -357,8 +362,9 @@ TEST(RerunConcurrent, TwoRunsIntoOneWebFolderNeverMixTheirAlbums)
         fs::create_directories(folders[set]);
         for (int i = 1; i <= 3; ++i) {
             const int longer = 48 + 8 * i;
-            fixtures::writeFile(folders[set] + "/p" + std::to_string(i) + ".jpg",
-                                fixtures::makeJpeg({.width = set == 0 ? longer : 32, .height = set == 0 ? 32 : longer}));
+            fixtures::writeFile(
+                folders[set] + "/p" + std::to_string(i) + ".jpg",
+                fixtures::makeJpeg({.width = set == 0 ? longer : 32, .height = set == 0 ? 32 : longer}));
         }
     }
     const auto run = [&](int set) {

@@ -1,11 +1,11 @@
 #include "album_fixture.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
-#include "tests/support/jpeg_fixtures.h"
-#include "tests/support/process.h"
 #include "generator/jobs/pacing.h"
 #include "generator/jobs/process_launcher.h"
 #include "generator/jobs/resizer_launch.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -129,12 +129,12 @@ TEST(ResizerLaunch, ChildGetsNoDescriptorOfOursAndNoConsole)
     // Read the shell's own descriptors before any redirection of its output. Its standard
     // error is gathered for the run (a memory file); the folder it is given is its 3, and
     // nothing above; it leads its own process group.
-    const std::string script =
-        "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2); "
-        "if [ -e /proc/$$/fd/57 ] || [ -e /proc/$$/fd/4 ]; then d=leaked; else d=closed; fi; "
-        "e=$(readlink /proc/$$/fd/3); set -- $(cut -d' ' -f5 /proc/$$/stat); "
-        "if [ \"$1\" = $$ ]; then f=leader; else f=member; fi; "
-        "printf '%s\\n' \"$a\" \"$b\" \"${c%% *}\" \"$d\" \"$e\" \"$f\" > '" + out + "'";
+    const std::string script = "a=$(readlink /proc/$$/fd/0); b=$(readlink /proc/$$/fd/1); c=$(readlink /proc/$$/fd/2); "
+                               "if [ -e /proc/$$/fd/57 ] || [ -e /proc/$$/fd/4 ]; then d=leaked; else d=closed; fi; "
+                               "e=$(readlink /proc/$$/fd/3); set -- $(cut -d' ' -f5 /proc/$$/stat); "
+                               "if [ \"$1\" = $$ ]; then f=leader; else f=member; fi; "
+                               "printf '%s\\n' \"$a\" \"$b\" \"${c%% *}\" \"$d\" \"$e\" \"$f\" > '"
+        + out + "'";
     const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
     SpawnLauncher launcher;
@@ -159,8 +159,9 @@ TEST(ResizerLaunch, ErrorOutputIsKeptBoundedAndSpeaksOfTheFoldersByTheirPaths)
     std::vector<SpawnLauncher::Job> ended;
     launcher.onJobEnded = [&](const SpawnLauncher::Job& job) { ended.push_back(job); };
     LaunchRequest request{"/bin/sh",
-                          {"-c", "echo sortie; echo \"brunsk: impossible d'écrire « $0 »\" >&2; "
-                                 "yes xxxxxxxxxxxxxxx | head -c 1000000 >&2; exit 3",
+                          {"-c",
+                           "echo sortie; echo \"brunsk: impossible d'écrire « $0 »\" >&2; "
+                           "yes xxxxxxxxxxxxxxx | head -c 1000000 >&2; exit 3",
                            "/proc/self/fd/3/a.jpg"},
                           "sh"};
     request.childFolders = {{folder, "album/mini/"}};
@@ -170,7 +171,8 @@ TEST(ResizerLaunch, ErrorOutputIsKeptBoundedAndSpeaksOfTheFoldersByTheirPaths)
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].exitStatus, 3);
     const std::string& text = ended[0].errorText;
-    EXPECT_EQ(text.rfind("brunsk: impossible d'écrire « album/mini/a.jpg »\nxxx", 0), 0u) << testing::PrintToString(text.substr(0, 200));
+    EXPECT_EQ(text.rfind("brunsk: impossible d'écrire « album/mini/a.jpg »\nxxx", 0), 0u)
+        << testing::PrintToString(text.substr(0, 200));
     EXPECT_LE(text.size(), SpawnLauncher::kErrorTextLimit);
     EXPECT_GT(text.size(), SpawnLauncher::kErrorTextLimit - 100);
 }
@@ -193,10 +195,9 @@ TEST(ResizerLaunch, EachLaunchMakesThePictureItsPageShows)
             sizesByFolder[output.parent_path().string()].insert(request.arguments.at(0));
             made.insert(output.string());
         }
-        const std::map<std::string, std::string> expectedSizes = {
-            {kMiniFolder, std::to_string(kThumbnailSize)},
-            {kMiniaFolder, std::to_string(kChoiceThumbnailSize)},
-            {kJpegFolder, std::to_string(kPhotoCopySize)}};
+        const std::map<std::string, std::string> expectedSizes = {{kMiniFolder, std::to_string(kThumbnailSize)},
+                                                                  {kMiniaFolder, std::to_string(kChoiceThumbnailSize)},
+                                                                  {kJpegFolder, std::to_string(kPhotoCopySize)}};
         for (const auto& [folder, sizes] : sizesByFolder) {
             SCOPED_TRACE(folder);
             ASSERT_EQ(sizes.size(), 1u);

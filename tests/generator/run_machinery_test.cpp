@@ -2,10 +2,10 @@
 // whatever they started, and none is ever left behind; a photo that goes or turns into
 // something else costs that photo only; each failure says why; the album's sub-folders
 // swapped for links mid-run receive nothing.
-#include "album_fixture.h"
 #include "album_checks.h"
-#include "tests/support/process.h"
+#include "album_fixture.h"
 #include "generator/run/run_machinery.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +133,7 @@ TEST(RunMachinery, PhotoThatGoesOrTurnsIntoSomethingElseCostsThatPhotoOnly)
         void (*change)(const std::string& photo);
         const char* problem;
     };
+    // clang-format off
     const Row rows[] = {
         {"disparue", [](const std::string& photo) { fs::remove(photo); }, "P02.jpg : photo disparue pendant la création"},
         {"tube nommé",
@@ -148,6 +149,7 @@ TEST(RunMachinery, PhotoThatGoesOrTurnsIntoSomethingElseCostsThatPhotoOnly)
          },
          "P02.jpg : n'est plus un fichier ordinaire (c'est maintenant un dossier)"},
     };
+    // clang-format on
     for (const Row& row : rows) {
         for (const Pacing pacing : {Pacing::jobs, Pacing::clock}) {
             SCOPED_TRACE(std::string(row.name) + (pacing == Pacing::clock ? " clock" : " jobs"));
@@ -231,21 +233,22 @@ TEST(RunMachinery, StopWhileReadingThePhotosEndsTheRun)
 TEST(RunMachinery, EachFailedPhotoIsOneLineSayingWhy)
 {
     album_testing::Album album;
-    installResizer(album, std::string("case \"$2\" in\n")
-                              // Every output failed for the same reason: said once.
-                              + "*P01.jpg) for o in 1 2 3; do echo 'brunsk: espace de couleurs non pris en charge "
-                                "(CMYK)' >&2; done; exit 1;;\n"
-                              + "*P02.jpg) exit 1;;\n"
-                              + "*P03.jpg) kill -9 $$;;\n"
-                              // Its output paths are read back as the album's.
-                              + "*P04.jpg) echo 'Failed to resize'; echo \"brunsk: impossible d'écrire « $3 » : "
-                                "plus de place sur le disque\" >&2; exit 1;;\n"
-                              // Says it succeeded, but one picture is not there.
-                              + "*P05.jpg) cp \"$2\" \"$3\"; cp \"$2\" \"$5\"; exit 0;;\n"
-                              // Its reason first, then more than the run keeps.
-                              + "*P06.jpg) echo 'brunsk: trop de bruit' >&2; yes xxxxxxxxxxxxxxx | head -c 100000 >&2; "
-                                "exit 1;;\n"
-                              + "esac\n" + kCopyingResizer);
+    installResizer(album,
+                   std::string("case \"$2\" in\n")
+                       // Every output failed for the same reason: said once.
+                       + "*P01.jpg) for o in 1 2 3; do echo 'brunsk: espace de couleurs non pris en charge "
+                         "(CMYK)' >&2; done; exit 1;;\n"
+                       + "*P02.jpg) exit 1;;\n"
+                       + "*P03.jpg) kill -9 $$;;\n"
+                       // Its output paths are read back as the album's.
+                       + "*P04.jpg) echo 'Failed to resize'; echo \"brunsk: impossible d'écrire « $3 » : "
+                         "plus de place sur le disque\" >&2; exit 1;;\n"
+                       // Says it succeeded, but one picture is not there.
+                       + "*P05.jpg) cp \"$2\" \"$3\"; cp \"$2\" \"$5\"; exit 0;;\n"
+                       // Its reason first, then more than the run keeps.
+                       + "*P06.jpg) echo 'brunsk: trop de bruit' >&2; yes xxxxxxxxxxxxxxx | head -c 100000 >&2; "
+                         "exit 1;;\n"
+                       + "esac\n" + kCopyingResizer);
     album.settings.pageFormat = PageFormat::both;
     album.addNumberedPhotos(7);
     SleepingHost host;
@@ -297,7 +300,8 @@ TEST(RunMachinery, SubFoldersSwappedForLinksMidRunReceiveNothing)
     ASSERT_EQ(outcome.problems.size(), 3u);
     for (const std::string& problem : outcome.problems)
         EXPECT_TRUE(contains(problem, "a été déplacé ou remplacé pendant la création")) << problem;
-    for (const char* file : {"mini.ancien/P04.JPG", "minia.ancien/P04.JPG", "jpeg.ancien/P04.JPG", "jpeg.ancien/P04.html"})
+    for (const char* file :
+         {"mini.ancien/P04.JPG", "minia.ancien/P04.JPG", "jpeg.ancien/P04.JPG", "jpeg.ancien/P04.html"})
         EXPECT_TRUE(fs::exists(album.web + file)) << file;
 }
 

@@ -4,8 +4,8 @@
 #include "album_checks.h"
 #include "album_fixture.h"
 #include "generator/album/generation_error.h"
-#include "generator/web/picture_record.h"
 #include "generator/run/run_machinery.h"
+#include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,11 +147,13 @@ TEST(WebFolderLock, RunRefusedOrStoppedBeforeItsFirstWriteLeavesNoTrace)
 
 TEST(WebFolderLock, SomethingElseInTheLockFilesPlaceIsRefusedWithoutBlocking)
 {
+    // clang-format off
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> places = {
         {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
         {"folder", [](const std::string& path) { fs::create_directory(path); }},
         {"link", [](const std::string& path) { fs::create_symlink(path + "-cible", path); }},
     };
+    // clang-format on
     for (const auto& [name, make] : places) {
         SCOPED_TRACE(name);
         album_testing::Album album;
@@ -223,8 +225,9 @@ TEST(WebFolderLock, UnwritableWebFolderIsNamedBeforeAnythingIsWritten)
     const RunOutcome outcome = makeAlbum(album.settings, album.host, album.fragments, setup);
     fs::permissions(album.web, fs::perms::owner_all);
     EXPECT_EQ(outcome.ending, RunOutcome::Ending::failed);
-    EXPECT_EQ(outcome.error, "impossible de créer le fichier « " + album.web + kWebFolderLockFile
-                                 + " » dans le dossier de l'album : accès refusé");
+    EXPECT_EQ(outcome.error,
+              "impossible de créer le fichier « " + album.web + kWebFolderLockFile
+                  + " » dans le dossier de l'album : accès refusé");
     EXPECT_TRUE(album.files().empty());
 }
 
@@ -271,7 +274,8 @@ TEST(WebFolderLock, HeldWhileTheJobsRunNeverInheritedFreeOnceTheRunHasEnded)
         const std::string name = entry.path().filename().string();
         if (name.rfind("fds.", 0) == 0) {
             ++jobs;
-            EXPECT_FALSE(contains(readBytes(entry.path().string()), kWebFolderLockFile)) << readBytes(entry.path().string());
+            EXPECT_FALSE(contains(readBytes(entry.path().string()), kWebFolderLockFile))
+                << readBytes(entry.path().string());
         } else if (name.rfind("verrou.", 0) == 0) {
             EXPECT_EQ(readBytes(entry.path().string()), "pris\n");
         }

@@ -179,10 +179,18 @@ void ColourChooserTest::committedInputs()
     QScrollBar* green = bar("HScrollv");
     green->setValue(start);
     switch (input) {
-    case Input::arrowLeft: QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarSubLine)); break;
-    case Input::arrowRight: QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarAddLine)); break;
-    case Input::trackLeft: QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarSubPage)); break;
-    case Input::trackRight: QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarAddPage)); break;
+    case Input::arrowLeft:
+        QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarSubLine));
+        break;
+    case Input::arrowRight:
+        QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarAddLine));
+        break;
+    case Input::trackLeft:
+        QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarSubPage));
+        break;
+    case Input::trackRight:
+        QTest::mouseClick(green, Qt::LeftButton, {}, pointOf(green, QStyle::SC_ScrollBarAddPage));
+        break;
     case Input::keyLeft: QTest::keyClick(green, Qt::Key_Left); break;
     case Input::keyRight: QTest::keyClick(green, Qt::Key_Right); break;
     case Input::keyPageDown: QTest::keyClick(green, Qt::Key_PageDown); break;
@@ -217,12 +225,18 @@ void ColourChooserTest::typedValues_data()
     QTest::addColumn<QString>("field"); // a component's box, or the hex code
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QColor>("colour");
-    QTest::newRow("red's value") << "Spinr" << "12" << QColor(12, 255, 255);
-    QTest::newRow("blue's value") << "Spinb" << "200" << QColor(255, 255, 200);
-    QTest::newRow("hex code") << "Text2" << "0a80Ff" << QColor(0x0A, 0x80, 0xFF);
-    QTest::newRow("hex code, every component") << "Text2" << "12aB3c" << QColor(0x12, 0xAB, 0x3C);
-    QTest::newRow("hex code unfinished: nothing yet") << "Text2" << "0A8" << QColor(255, 255, 255);
-    QTest::newRow("not hex: refused") << "Text2" << "zz" << QColor(255, 255, 255);
+    QTest::newRow("red's value") << "Spinr"
+                                 << "12" << QColor(12, 255, 255);
+    QTest::newRow("blue's value") << "Spinb"
+                                  << "200" << QColor(255, 255, 200);
+    QTest::newRow("hex code") << "Text2"
+                              << "0a80Ff" << QColor(0x0A, 0x80, 0xFF);
+    QTest::newRow("hex code, every component") << "Text2"
+                                               << "12aB3c" << QColor(0x12, 0xAB, 0x3C);
+    QTest::newRow("hex code unfinished: nothing yet") << "Text2"
+                                                      << "0A8" << QColor(255, 255, 255);
+    QTest::newRow("not hex: refused") << "Text2"
+                                      << "zz" << QColor(255, 255, 255);
 }
 
 void ColourChooserTest::typedValues()

@@ -6,9 +6,9 @@
 #include "gui/folder_lists.h"
 #include "gui/main_window.h"
 
-#include "tests/support/jpeg_fixtures.h"
-#include "generator/classic/page_fragments.h"
 #include "generator/album/photo_list.h"
+#include "generator/classic/page_fragments.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
 
 #include <QDesktopServices>
@@ -314,7 +314,7 @@ void MainWindowTest::startUpState()
             actual = w.imagesPerPhoto();
         else if (aspect == QLatin1String("backgroundMode"))
             actual = w.backgroundMode() == generator::BackgroundMode::image ? QStringLiteral("image")
-                                                                             : QStringLiteral("colour");
+                                                                            : QStringLiteral("colour");
         else if (aspect == QLatin1String("backgroundColour"))
             actual = w.backgroundColour();
         else if (aspect == QLatin1String("photoFolder"))
@@ -370,8 +370,9 @@ void MainWindowTest::startUpWindow()
     gui::MainWindow fresh(testOptions());
     const QRect screen = fresh.screen()->geometry();
     const QSize outer = fresh.frameGeometry().size();
-    QCOMPARE(fresh.pos(), QPoint(screen.x() + (screen.width() - outer.width()) / 2,
-                                 screen.y() + (screen.height() - outer.height()) / 2));
+    QCOMPARE(
+        fresh.pos(),
+        QPoint(screen.x() + (screen.width() - outer.width()) / 2, screen.y() + (screen.height() - outer.height()) / 2));
 }
 
 void MainWindowTest::startUpNeverOnTheProgramFolder_data()
@@ -418,7 +419,7 @@ void MainWindowTest::startUpNeverOnTheProgramFolder()
 void MainWindowTest::checkBoxes_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("dependent");     // the text box the box enables or disables
+    QTest::addColumn<QString>("dependent"); // the text box the box enables or disables
     QTest::addColumn<bool>("enabledWhenChecked");
     QTest::addColumn<bool>("clearsStatus");
 
@@ -466,8 +467,7 @@ void MainWindowTest::pageFormats_data()
     // Check7 is cleared from code: its handler, which would enable Text5, does not run.
     QTest::newRow("no frames, Check7 checked")
         << true << QList<int>{1} << 1 << 2 << "8" << false << false << false << false;
-    QTest::newRow("frames, Check7 checked")
-        << true << QList<int>{0} << 0 << 2 << "16" << true << true << true << true;
+    QTest::newRow("frames, Check7 checked") << true << QList<int>{0} << 0 << 2 << "16" << true << true << true << true;
     QTest::newRow("both, Check7 checked") << true << QList<int>{2} << 2 << 3 << "16" << true << true << true << true;
     QTest::newRow("the 8 stays") << false << QList<int>{1, 2} << 2 << 3 << "8" << true << true << false << true;
     QTest::newRow("back to frames") << false << QList<int>{2, 1, 0} << 0 << 2 << "8" << true << true << false << true;
@@ -763,8 +763,8 @@ void MainWindowTest::unreadableFolderLeavesTheLists()
     QCOMPARE(window_->photoFolder(), q(root.path()) + "/");
     QCOMPARE(find<QLabel>("Label8")->text(), q(root.path()) + "/");
     QVERIFY(find("Command5")->isEnabled());
-    QCOMPARE(status(), QStringLiteral("impossible d'ouvrir le dossier « %1 » : fichier ou dossier introuvable")
-                           .arg(q(gone)));
+    QCOMPARE(status(),
+             QStringLiteral("impossible d'ouvrir le dossier « %1 » : fichier ou dossier introuvable").arg(q(gone)));
 
     if (::geteuid() != 0) {
         const std::string locked = root.file("ferme");
@@ -780,13 +780,20 @@ void MainWindowTest::driveOfAFolder_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("drive");
-    QTest::newRow("root") << "/" << "/";
-    QTest::newRow("on the root") << "/usr/share" << "/";
-    QTest::newRow("a mount point itself") << "/home" << "/home";
-    QTest::newRow("under a mount point") << "/home/anne/photos" << "/home";
-    QTest::newRow("the deepest mount wins") << "/home/anne/cle/2001" << "/home/anne/cle";
-    QTest::newRow("a name that only begins like a mount") << "/homework" << "/";
-    QTest::newRow("unclean path") << "/home/anne/../anne/cle/" << "/home/anne/cle";
+    QTest::newRow("root") << "/"
+                          << "/";
+    QTest::newRow("on the root") << "/usr/share"
+                                 << "/";
+    QTest::newRow("a mount point itself") << "/home"
+                                          << "/home";
+    QTest::newRow("under a mount point") << "/home/anne/photos"
+                                         << "/home";
+    QTest::newRow("the deepest mount wins") << "/home/anne/cle/2001"
+                                            << "/home/anne/cle";
+    QTest::newRow("a name that only begins like a mount") << "/homework"
+                                                          << "/";
+    QTest::newRow("unclean path") << "/home/anne/../anne/cle/"
+                                  << "/home/anne/cle";
 }
 
 void MainWindowTest::driveOfAFolder()
@@ -894,8 +901,9 @@ void MainWindowTest::photoListInTheRunsFrenchOrder()
     QStringList shown;
     for (int i = 0; i < file1->count(); ++i)
         shown << file1->item(i)->text();
-    QCOMPARE(shown, (QStringList{QStringLiteral("Çà.jpg"), QStringLiteral("été.jpg"), QStringLiteral("photo 2.jpg"),
-                                 QStringLiteral("photo 10.jpg"), QStringLiteral("plage.jpg")}));
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("Çà.jpg"), QStringLiteral("été.jpg"), QStringLiteral("photo 2.jpg"),
+                          QStringLiteral("photo 10.jpg"), QStringLiteral("plage.jpg")}));
     // The run walks the photos in the very order the list shows.
     QCOMPARE(window_->albumSettings().photoFiles, generator::listPhotoFiles(root.path()));
 }

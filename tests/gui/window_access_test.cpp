@@ -42,10 +42,8 @@ bool interactive(QAccessible::Role role)
     case QAccessible::List:
     case QAccessible::Tree:
     case QAccessible::ScrollBar:
-    case QAccessible::Slider:
-        return true;
-    default:
-        return false;
+    case QAccessible::Slider: return true;
+    default: return false;
     }
 }
 

@@ -47,8 +47,7 @@ void addPhoto(const std::string& folder, const std::string& name)
 // Leaves an environment variable out for the life of the object.
 class WithoutVariable {
 public:
-    explicit WithoutVariable(const char* name)
-        : name_(name)
+    explicit WithoutVariable(const char* name) : name_(name)
     {
         if (const char* value = std::getenv(name))
             saved_ = value;
@@ -140,19 +139,25 @@ void WindowDesktopTest::cleanup()
 
 void WindowDesktopTest::photoFolderGiven_data()
 {
-    QTest::addColumn<QString>("given");    // under the test's folder; "." is the working folder
-    QTest::addColumn<QString>("opened");   // the photo folder the window opens on; "" the Pictures folder
+    QTest::addColumn<QString>("given");  // under the test's folder; "." is the working folder
+    QTest::addColumn<QString>("opened"); // the photo folder the window opens on; "" the Pictures folder
     QTest::addColumn<bool>("startable");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("a folder of photos") << "photos" << "photos" << true << "Faites vos choix !";
-    QTest::newRow("a photo: its folder") << "photos/Vue.jpg" << "photos" << true << "Faites vos choix !";
+    QTest::newRow("a folder of photos") << "photos"
+                                        << "photos" << true << "Faites vos choix !";
+    QTest::newRow("a photo: its folder") << "photos/Vue.jpg"
+                                         << "photos" << true << "Faites vos choix !";
     // Started inside it, the list shows it already: chosen all the same.
-    QTest::newRow("the working folder") << "." << "travail" << true << "Faites vos choix !";
+    QTest::newRow("the working folder") << "."
+                                        << "travail" << true << "Faites vos choix !";
     QTest::newRow("a folder without photos")
-        << "vide" << "vide" << false << "aucune photo (.jpg, .jpeg) dans « %2 » : choisissez le dossier des photos";
-    QTest::newRow("a folder of .jpeg photos") << "telephone" << "telephone" << true << "Faites vos choix !";
-    QTest::newRow("nothing there") << "absent" << "" << false << "le dossier « %1 » n'existe pas";
+        << "vide"
+        << "vide" << false << "aucune photo (.jpg, .jpeg) dans « %2 » : choisissez le dossier des photos";
+    QTest::newRow("a folder of .jpeg photos") << "telephone"
+                                              << "telephone" << true << "Faites vos choix !";
+    QTest::newRow("nothing there") << "absent"
+                                   << "" << false << "le dossier « %1 » n'existe pas";
 }
 
 void WindowDesktopTest::photoFolderGiven()
@@ -179,7 +184,7 @@ void WindowDesktopTest::photoFolderGiven()
     QCOMPARE(control<gui::FolderList>(window.get(), QStringLiteral("Dir1"))->folder(), expected);
     QCOMPARE(control(window.get(), QStringLiteral("Command5"))->isEnabled(), startable);
     QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label1"))->text(),
-             status.contains(QLatin1String("%1"))   ? status.arg(givenPath)
+             status.contains(QLatin1String("%1"))       ? status.arg(givenPath)
                  : status.contains(QLatin1String("%2")) ? QString(status).replace(QLatin1String("%2"), expected)
                                                         : status);
     if (!opened.isEmpty()) {
@@ -220,8 +225,7 @@ void WindowDesktopTest::webLabelShowsTheAlbumsOwnFolder()
     QVERIFY(!fs::exists(dir_->file("Images/Albums/vacances")));
 
     // Once chosen, the web folder stays when the photo folder changes.
-    QTest::mouseClick(dir2->viewport(), Qt::LeftButton, {},
-                      dir2->visualItemRect(dir2->entryFor(images)).center());
+    QTest::mouseClick(dir2->viewport(), Qt::LeftButton, {}, dir2->visualItemRect(dir2->entryFor(images)).center());
     QVERIFY(window->webFolderChosen());
     QCOMPARE(label6->text(), images + QLatin1Char('/'));
     dir1->openFolder(canonical(dir_->file("travail")));
@@ -327,16 +331,28 @@ void WindowDesktopTest::disabledLabelLooksDisabled()
 
 void WindowDesktopTest::tabLandsOnTheSelectedOption_data()
 {
-    QTest::addColumn<QString>("before");   // the control before the group in keyboard order
-    QTest::addColumn<QString>("select");   // clicked first; "" keeps the start-up choice
+    QTest::addColumn<QString>("before"); // the control before the group in keyboard order
+    QTest::addColumn<QString>("select"); // clicked first; "" keeps the start-up choice
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("format, at start") << "Dir1" << "" << "Option1(0)";
-    QTest::newRow("format, both chosen") << "Dir1" << "Option1(2)" << "Option1(2)";
-    QTest::newRow("background, image at start") << "Command4" << "" << "Option2(5)";
-    QTest::newRow("background, a swatch") << "Command4" << "Option2(8)" << "Option2(8)";
-    QTest::newRow("sound, none at start") << "Check2" << "" << "Option3(2)";
-    QTest::newRow("sound, mp3") << "Check2" << "Option3(1)" << "Option3(1)";
+    QTest::newRow("format, at start") << "Dir1"
+                                      << ""
+                                      << "Option1(0)";
+    QTest::newRow("format, both chosen") << "Dir1"
+                                         << "Option1(2)"
+                                         << "Option1(2)";
+    QTest::newRow("background, image at start") << "Command4"
+                                                << ""
+                                                << "Option2(5)";
+    QTest::newRow("background, a swatch") << "Command4"
+                                          << "Option2(8)"
+                                          << "Option2(8)";
+    QTest::newRow("sound, none at start") << "Check2"
+                                          << ""
+                                          << "Option3(2)";
+    QTest::newRow("sound, mp3") << "Check2"
+                                << "Option3(1)"
+                                << "Option3(1)";
 }
 
 void WindowDesktopTest::tabLandsOnTheSelectedOption()
@@ -432,8 +448,7 @@ void WindowDesktopTest::placement()
     QFETCH(QRect, expected);
     const gui::WindowPlacement placed = gui::placeWindow(screen, available, QSize(714, 588), frame);
     QCOMPARE(QRect(placed.frameTopLeft, placed.clientSize), expected);
-    const QRect outer(placed.frameTopLeft,
-                      placed.clientSize.grownBy(frame));
+    const QRect outer(placed.frameTopLeft, placed.clientSize.grownBy(frame));
     QVERIFY(available.contains(outer));
 }
 
@@ -473,9 +488,8 @@ void WindowDesktopTest::windowCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("platform") << QStringList{"-platform", "offscreen"};
-    QTest::newRow("platform, style, reverse, geometry, folder")
-        << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse", "-qwindowgeometry", "300x200+10+10",
-                       "DOSSIER"};
+    QTest::newRow("platform, style, reverse, geometry, folder") << QStringList{
+        "-platform", "offscreen", "-style", "fusion", "-reverse", "-qwindowgeometry", "300x200+10+10", "DOSSIER"};
 }
 
 // Without a display, the window starts only because Qt took "-platform offscreen"; it runs
@@ -532,9 +546,12 @@ void WindowDesktopTest::incompleteMessage_data()
     QTest::addColumn<int>("named");
     QTest::addColumn<QString>("last"); // the message's last line
     QTest::addColumn<QString>("head");
-    QTest::newRow("one") << 1 << 1 << "image manquante : 1" << "1 photo en échec sur 20";
-    QTest::newRow("five, all named") << 5 << 5 << "image manquante : 5" << "5 photos en échec sur 20";
-    QTest::newRow("eight: five named, three counted") << 8 << 5 << "… et 3 autre(s)." << "8 photos en échec sur 20";
+    QTest::newRow("one") << 1 << 1 << "image manquante : 1"
+                         << "1 photo en échec sur 20";
+    QTest::newRow("five, all named") << 5 << 5 << "image manquante : 5"
+                                     << "5 photos en échec sur 20";
+    QTest::newRow("eight: five named, three counted") << 8 << 5 << "… et 3 autre(s)."
+                                                      << "8 photos en échec sur 20";
 }
 
 void WindowDesktopTest::incompleteMessage()
@@ -560,9 +577,9 @@ void WindowDesktopTest::failedPhotosCounted_data()
     QTest::addColumn<int>("photos");
     QTest::addColumn<QString>("text");
     // The run's photos: "a.jpg", "ba.jpg", "Vue du lac.jpeg", adjusted to capitals.
-    QTest::newRow("one line a photo")
-        << QStringList{"a.jpg : fichier JPEG illisible", "Vue du lac.jpeg : fichier tronqué"} << 2
-        << "2 photos en échec";
+    QTest::newRow("one line a photo") << QStringList{"a.jpg : fichier JPEG illisible",
+                                                     "Vue du lac.jpeg : fichier tronqué"}
+                                      << 2 << "2 photos en échec";
     QTest::newRow("a job and its missing pictures: one photo")
         << QStringList{"échec de la réduction (statut 1) : /p/brunsk 160 \"/photos/ba.jpg\" \"/web/mini/BA.JPG\"",
                        "image manquante : /web/mini/BA.JPG", "image manquante : /web/jpeg/BA.JPG"}

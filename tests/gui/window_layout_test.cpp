@@ -5,8 +5,8 @@
 #include "gui/main_window.h"
 
 #include <QAbstractButton>
-#include <QGroupBox>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -26,6 +26,7 @@ struct Place {
     int x, y, width, height;
 };
 
+// clang-format off
 const Place kMainWindow[] = {
     {"Label5", 8, 8, 225, 17},      {"Drive2", 16, 32, 209, 21},     {"Dir2", 16, 64, 209, 186},
     {"Label4", 248, 8, 193, 17},    {"Drive1", 256, 32, 209, 21},    {"Dir1", 256, 64, 209, 186},
@@ -52,7 +53,9 @@ const Place kMainWindow[] = {
     {"Label8", 128, 536, 449, 17},  {"Label13", 584, 536, 121, 17},  {"Command6", 8, 558, 153, 27},
     {"Label1", 168, 560, 457, 25},
 };
+// clang-format on
 
+// clang-format off
 const Place kChooser[] = {
     {"Rouge", 8, 32, 49, 17},   {"HScrollr", 64, 24, 153, 25}, {"Label1", 24, 56, 33, 17},
     {"HScrollv", 64, 48, 153, 25}, {"Label2", 24, 80, 33, 17}, {"HScrollb", 64, 72, 153, 33},
@@ -60,6 +63,7 @@ const Place kChooser[] = {
     {"Spinr", 224, 26, 57, 21},  {"Spinv", 224, 50, 57, 21},   {"Spinb", 224, 78, 57, 21},
     {"Label4", 224, 104, 57, 13}, {"Text2", 224, 118, 57, 21},
 };
+// clang-format on
 
 // The room a caption's ink takes once wrapped at width: the widest line, and the depth
 // down to the lowest drawn pixel of the last line.
@@ -158,8 +162,8 @@ void WindowLayoutTest::places_data()
     for (const Place& p : kMainWindow)
         QTest::addRow("%s", p.name) << false << QString::fromLatin1(p.name) << QRect(p.x, p.y, p.width, p.height);
     for (const Place& p : kChooser) {
-        QTest::addRow("chooser %s", p.name) << true << QString::fromLatin1(p.name)
-                                            << QRect(p.x, p.y, p.width, p.height);
+        QTest::addRow("chooser %s", p.name)
+            << true << QString::fromLatin1(p.name) << QRect(p.x, p.y, p.width, p.height);
     }
 }
 

@@ -6,11 +6,11 @@
 #include "gui/folder_lists.h"
 #include "gui/main_window.h"
 
+#include "generator/jobs/process_launcher.h"
 #include "generator/run/generation_run.h"
+#include "generator/run/run_machinery.h"
 #include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
-#include "generator/jobs/process_launcher.h"
-#include "generator/run/run_machinery.h"
 
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
@@ -37,7 +37,6 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-
 
 using namespace window_tests;
 
@@ -195,26 +194,41 @@ void WindowRunTest::cleanup()
 
 void WindowRunTest::runMatchesTheHeadlessRun_data()
 {
-    QTest::addColumn<QStringList>("clicks");     // controls clicked before the start button
+    QTest::addColumn<QStringList>("clicks");      // controls clicked before the start button
     QTest::addColumn<QString>("perFrame");        // typed into Text5
     QTest::addColumn<QString>("frameCountShown"); // Text5 once the run has clamped it
     QTest::addColumn<QStringList>("options");     // the same choices given to the headless run
     QTest::addColumn<QString>("ending");          // the status once every picture is checked; %1 the album
 
     // Three photos: two pictures each, three for both formats, and the background picture.
-    QTest::newRow("frames, picture")
-        << QStringList{} << "16" << "16" << QStringList{"--format", "frames"}
-        << "album terminé : 7 images vérifiées ; il est dans « %1 »";
+    QTest::newRow("frames, picture") << QStringList{} << "16"
+                                     << "16" << QStringList{"--format", "frames"}
+                                     << "album terminé : 7 images vérifiées ; il est dans « %1 »";
     QTest::newRow("no frames, colour, links")
-        << QStringList{"Option1(1)", "Option2(6)", "Check1", "Check3", "Check5"} << "" << "8"
-        << QStringList{"--format", "noframes", "--background", "colour", "--colour", "FF8000", "--index-link",
-                       "--lower-name", "--original-url", "ftp://ftp.varnook.example/repertoire1/"}
+        << QStringList{"Option1(1)", "Option2(6)", "Check1", "Check3", "Check5"} << ""
+        << "8" << QStringList{"--format",       "noframes",
+                              "--background",   "colour",
+                              "--colour",       "FF8000",
+                              "--index-link",   "--lower-name",
+                              "--original-url", "ftp://ftp.varnook.example/repertoire1/"}
         << "album terminé : 6 images vérifiées ; il est dans « %1 »";
     QTest::newRow("both, one frame, sound")
         << QStringList{"Option1(2)", "Check7", "Option3(1)", "Check2", "Check4", "Check6", "Option2(9)", "Option2(5)"}
-        << "2.5" << "4"
-        << QStringList{"--format", "both", "--one-frame", "--per-frame", "2.5", "--sound", "mp3", "--colour", "FFC0C0",
-                       "--no-author-links", "--lower-ext", "--highres-url", "ftp://ftp.varnook.example/repertoire2/"}
+        << "2.5"
+        << "4"
+        << QStringList{"--format",
+                       "both",
+                       "--one-frame",
+                       "--per-frame",
+                       "2.5",
+                       "--sound",
+                       "mp3",
+                       "--colour",
+                       "FFC0C0",
+                       "--no-author-links",
+                       "--lower-ext",
+                       "--highres-url",
+                       "ftp://ftp.varnook.example/repertoire2/"}
         << "album terminé : 10 images vérifiées ; il est dans « %1 »";
 }
 
@@ -327,8 +341,9 @@ void WindowRunTest::controlsHeldDuringARun()
     auto* dir1 = control<gui::FolderList>(window.get(), QStringLiteral("Dir1"));
     auto* dir2 = control<gui::FolderList>(window.get(), QStringLiteral("Dir2"));
     QWidget* command5 = control(window.get(), QStringLiteral("Command5"));
-    const char* const held[] = {"Command5", "Command1", "Dir1", "Dir2", "Drive1", "Drive2", "Option1(0)",
-                                "Option1(1)", "Option1(2)", "Option1(3)", "Check7", "Check8", "Text5", "Check3", "Check4"};
+    const char* const held[] = {"Command5", "Command1",   "Dir1",       "Dir2",       "Drive1",
+                                "Drive2",   "Option1(0)", "Option1(1)", "Option1(2)", "Option1(3)",
+                                "Check7",   "Check8",     "Text5",      "Check3",     "Check4"};
     const char* const live[] = {"Check1", "Check2", "Check5", "Check6", "Option2(0)", "Option3(0)", "Command4"};
     QStringList wrong;
     launcher.onLaunch = [&](const generator::LaunchRequest&) {
@@ -357,7 +372,8 @@ void WindowRunTest::controlsHeldDuringARun()
     QCOMPARE(window->webFolder(), q(web_) + "/");
     QCOMPARE(dir2->folder(), q(web_));
     QCOMPARE(window->pageFormat(), 0);
-    QCOMPARE(status(window.get()), QStringLiteral("album terminé : 5 images vérifiées ; il est dans « %1 »").arg(q(web_)));
+    QCOMPARE(status(window.get()),
+             QStringLiteral("album terminé : 5 images vérifiées ; il est dans « %1 »").arg(q(web_)));
     for (const char* name : held)
         QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
     QCOMPARE(dir1->folder(), q(photos_));
@@ -410,7 +426,8 @@ void WindowRunTest::closingAsksDuringARun()
     } else {
         QVERIFY(window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
-        QCOMPARE(status(window.get()), QStringLiteral("album terminé : 9 images vérifiées ; il est dans « %1 »").arg(q(web_)));
+        QCOMPARE(status(window.get()),
+                 QStringLiteral("album terminé : 9 images vérifiées ; il est dans « %1 »").arg(q(web_)));
     }
 }
 
@@ -454,7 +471,8 @@ void WindowRunTest::closingStopsRealJobs()
         QVERIFY2(!content.empty(), name.c_str());
         if (path.extension() == ".JPG") {
             ++pictures;
-            QVERIFY2(content.size() > 4 && content.substr(0, 2) == "\xFF\xD8" && content.substr(content.size() - 2) == "\xFF\xD9",
+            QVERIFY2(content.size() > 4 && content.substr(0, 2) == "\xFF\xD8"
+                         && content.substr(content.size() - 2) == "\xFF\xD9",
                      ("picture not whole: " + name).c_str());
         } else if (path.extension() == ".html") {
             QVERIFY2(content.find("</html>") != std::string::npos || content.find("</HTML>") != std::string::npos,
@@ -563,7 +581,8 @@ void WindowRunTest::incompleteAlbumIsReported()
     QVERIFY2(shown.startsWith(QStringLiteral("L'album est incomplet : 1 photo en échec sur 3.")), qPrintable(shown));
     QVERIFY2(shown.contains(QStringLiteral("ABIMEE.JPG")) || shown.contains(QStringLiteral("Abimee.jpg")),
              qPrintable(shown));
-    QCOMPARE(status(window.get()), QStringLiteral("album incomplet : 1 photo en échec sur 3 ; il est dans « %1 »").arg(q(web_)));
+    QCOMPARE(status(window.get()),
+             QStringLiteral("album incomplet : 1 photo en échec sur 3 ; il est dans « %1 »").arg(q(web_)));
     QVERIFY(!details.isEmpty());
     QVERIFY(control(window.get(), QStringLiteral("Command5"))->isEnabled());
 }
@@ -601,7 +620,7 @@ void WindowRunTest::photosEqualButForCaseAreRefusedInAMessageBox()
 
 void WindowRunTest::cancelledTitleWritesNothing_data()
 {
-    QTest::addColumn<bool>("escape"); // else the Annuler button
+    QTest::addColumn<bool>("escape");    // else the Annuler button
     QTest::addColumn<bool>("newFolder"); // the web folder chosen does not exist yet
     QTest::newRow("Annuler") << false << false;
     QTest::newRow("Escape") << true << false;
@@ -679,7 +698,8 @@ void WindowRunTest::albumGoesToAFolderOfItsOwn()
     answerTitle(catcher, window.get(), QStringLiteral("Vacances"), busySeen);
 
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
-    QCOMPARE(status(window.get()), QStringLiteral("album terminé : 7 images vérifiées ; il est dans « %1 »").arg(album));
+    QCOMPARE(status(window.get()),
+             QStringLiteral("album terminé : 7 images vérifiées ; il est dans « %1 »").arg(album));
     QVERIFY(fs::exists(home + "/Images/Albums/vacances/index.html"));
     for (const char* picture : {"jpeg/PLAGE.JPEG", "minia/VUE.JPEG", "jpeg/PORT.JPG"})
         QVERIFY2(fs::file_size(home + "/Images/Albums/vacances/" + picture) > 0, picture);
@@ -699,9 +719,9 @@ void WindowRunTest::albumGoesToAFolderOfItsOwn()
 
 void WindowRunTest::folderOfOtherFilesIsAskedFor_data()
 {
-    QTest::addColumn<QString>("inside");     // what the chosen web folder holds
+    QTest::addColumn<QString>("inside"); // what the chosen web folder holds
     QTest::addColumn<bool>("asked");
-    QTest::addColumn<bool>("writeThere");    // the answer, when asked
+    QTest::addColumn<bool>("writeThere"); // the answer, when asked
     QTest::newRow("other files, the person declines") << "notes.txt" << true << false;
     QTest::newRow("other files, the person agrees") << "notes.txt" << true << true;
     QTest::newRow("an album of ours") << "album" << false << false;
@@ -777,8 +797,8 @@ void WindowRunTest::progressInPhotos()
 
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     // A stand-in's job has ended when its launch returns: at the n-th launch, n - 1 are done.
-    QCOMPARE(counts, (QStringList{"6 photos", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos",
-                                  "5 / 6 photos"}));
+    QCOMPARE(counts,
+             (QStringList{"6 photos", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos", "5 / 6 photos"}));
     for (int i = 0; i < 3; ++i)
         QVERIFY2(!statuses[i].contains(QStringLiteral("restante")), qPrintable(statuses[i]));
     for (int i = 3; i < 6; ++i)

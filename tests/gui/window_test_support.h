@@ -82,8 +82,7 @@ QColor fillOf(const QWidget* widget);
 // Runs the current working folder elsewhere for the life of the object.
 class WorkingFolder {
 public:
-    explicit WorkingFolder(const std::string& folder)
-        : previous_(std::filesystem::current_path())
+    explicit WorkingFolder(const std::string& folder) : previous_(std::filesystem::current_path())
     {
         std::filesystem::current_path(folder);
     }

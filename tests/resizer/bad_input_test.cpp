@@ -1,9 +1,9 @@
 // Inputs and circumstances meant to cost brunsk time or memory, or to catch it out: each
 // row checks the status, the console line, the time taken and the peak memory.
-#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
-#include "tests/support/process.h"
 #include "resizer/resize_job.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +323,8 @@ void makeSparse(const std::string& path, const std::vector<std::uint8_t>& start,
 TEST(BrunskBadInput, BoundedTimeAndMemory)
 {
     TempDir dir;
-    const std::string tooShort = "fichier trop court pour la taille d'image annonc\xC3\xA9" "e";
+    const std::string tooShort = "fichier trop court pour la taille d'image annonc\xC3\xA9"
+                                 "e";
     auto file = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         fixtures::writeFile(dir.file(name), bytes);
         return dir.file(name);
@@ -334,6 +335,7 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         std::string reason;                   // empty: the photo resizes
         double maxSeconds;
         long maxPeakMiB;
+        // clang-format off
     } cases[] = {
         // Claims 16000 x 16000 with a few hundred bytes: refused before its first scan.
         {"scan bomb", [&] { return file("bomb.jpg", scanBomb()); }, tooShort, 1.0, 64},
@@ -426,6 +428,7 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
          },
          "la photo est un dossier, pas un fichier", 1.0, 64},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = c.prepare();
@@ -433,7 +436,9 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         const Measured m = runBrunsk({"120", input, dir.file("out.jpg")});
         const std::string name = resizer::displayName(input);
         const bool resizes = c.reason.empty();
-        EXPECT_EQ(m.out, kBanner + (resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
+        EXPECT_EQ(m.out,
+                  kBanner
+                      + (resizes ? "Successfully resized " + name + ".\r\n" : "Failed to resize " + name + "!\r\n"));
         EXPECT_EQ(m.err, resizes ? "" : "brunsk: " + c.reason + "\n");
         EXPECT_EQ(m.status, resizes ? 0 : 1);
         // The cost is the processor time: other work on a busy machine stretches the
@@ -508,6 +513,7 @@ TEST(BrunskBadInput, StoppedWhileWritingSeveralLeavesNoTemporaryFile)
     fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 800, .height = 600, .quality = 95}));
     std::filesystem::create_directory(dir.file("one"));
     std::filesystem::create_directory(dir.file("two"));
+    // clang-format off
     const std::vector<std::pair<std::string, std::string>> outputs = {
         {"3600", "one/big.jpg"}, {"2400", "two/mid.jpg"}, {"640", "one/small.jpg"}, {"240", "two/tiny.jpg"}};
     auto run = [&](const std::string& folder, long termAfterMs) {
@@ -518,6 +524,7 @@ TEST(BrunskBadInput, StoppedWhileWritingSeveralLeavesNoTemporaryFile)
         }
         return runBrunsk(args, Console::Pipe, termAfterMs);
     };
+    // clang-format on
     std::filesystem::create_directories(dir.file("whole/one"));
     std::filesystem::create_directories(dir.file("whole/two"));
     const Measured whole = run("whole/", -1);
@@ -574,6 +581,7 @@ TEST(TerminalEscapes, ControlsAndBrokenUtf8Only)
 {
     struct Case {
         std::string text, expected;
+        // clang-format off
     } cases[] = {
         {"photo.jpg", "photo.jpg"},
         {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.jpg", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\xB7.jpg"},
@@ -589,6 +597,7 @@ TEST(TerminalEscapes, ControlsAndBrokenUtf8Only)
         {"surrogate \xED\xA0\x80", "surrogate \\xed\\xa0\\x80"},
         {"cut \xE2\x82", "cut \\xe2\\x82"},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(resizer::escapeForTerminal(c.text), c.expected) << c.expected;
 }
@@ -604,6 +613,7 @@ TEST(BrunskBadInput, MemoryBudgetAdmitsEveryPhotoOfThePixelLimit)
         bool progressive, subsampled;
         std::int32_t side;
         bool fits;
+        // clang-format off
     } cases[] = {
         {"baseline 4:2:0 at 640", 16384, 16384, false, true, 640, true},
         {"baseline 4:4:4 at 640", 16384, 16384, false, false, 640, true},
@@ -614,6 +624,7 @@ TEST(BrunskBadInput, MemoryBudgetAdmitsEveryPhotoOfThePixelLimit)
         {"progressive 4:4:4 at 640", 16384, 16384, true, false, 640, false},
         {"progressive 4:4:4, 150 MP, at 640", 15000, 10000, true, false, 640, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const resizer::JpegHeader header = readHeader(headerOnly(c.width, c.height, c.progressive, c.subsampled));

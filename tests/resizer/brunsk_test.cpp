@@ -1,8 +1,8 @@
-#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
+#include "resizer/resize_job.h"
+#include "tests/support/jpeg_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
-#include "resizer/resize_job.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +46,12 @@ std::string why(const std::string& reason)
 
 const std::string kNoSuchPhoto = "la photo n'existe pas";
 const std::string kNoFolder = "le dossier de la copie n'existe pas";
-const std::string kSpecialOutput = "la copie prendrait la place d'un fichier sp\xC3\xA9" "cial (p\xC3\xA9riph\xC3\xA9rique, tube ou socket)";
+const std::string kSpecialOutput = "la copie prendrait la place d'un fichier sp\xC3\xA9"
+                                   "cial (p\xC3\xA9riph\xC3\xA9rique, tube ou socket)";
 const std::string kFolderOutput = "la copie prendrait la place d'un dossier";
 const std::string kCut = "image JPEG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image";
-const std::string kTooThin = "la taille demand\xC3\xA9" "e est trop petite pour les proportions de l'image";
+const std::string kTooThin = "la taille demand\xC3\xA9"
+                             "e est trop petite pour les proportions de l'image";
 
 // An APP2 colour profile of one chunk; its contents are only carried, never read.
 std::vector<std::uint8_t> oneChunkProfile()
@@ -71,6 +73,7 @@ TEST(TargetSize, LongerSideBecomesTheSize)
     struct Case {
         int width, height, size;
         std::int64_t expectedWidth, expectedHeight;
+        // clang-format off
     } cases[] = {
         {3000, 2000, 640, 640, 427}, // 426.67 rounds up
         {2000, 3000, 640, 427, 640},
@@ -81,6 +84,7 @@ TEST(TargetSize, LongerSideBecomesTheSize)
         {1000, 1, 120, 120, 0}, // 0.12 rounds to 0: a target without pixels
         {5, 3, 0, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const auto t = resizer::targetSize(c.width, c.height, c.size);
         EXPECT_EQ(t.width, c.expectedWidth) << c.width << "x" << c.height << " at " << c.size;
@@ -93,6 +97,7 @@ TEST(SizeArgument, DecimalAndHexadecimalWithinThirtyTwoBits)
     struct Case {
         const char* text;
         std::optional<std::int32_t> expected;
+        // clang-format off
     } cases[] = {
         {"640", 640}, {"  640", 640}, {"+640", 640}, {"-5", -5}, {"0", 0}, {"$280", 640},
         {"0x280", 640}, {"0XfF", 255}, {"-$10", -16}, {"2147483647", 2147483647},
@@ -102,6 +107,7 @@ TEST(SizeArgument, DecimalAndHexadecimalWithinThirtyTwoBits)
         {"640 ", std::nullopt}, {"6 40", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt},
         {"--5", std::nullopt}, {"1e3", std::nullopt}, {"12.5", std::nullopt}, {"$g", std::nullopt},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(resizer::parseSizeArgument(c.text), c.expected) << "'" << c.text << "'";
 }
@@ -109,8 +115,10 @@ TEST(SizeArgument, DecimalAndHexadecimalWithinThirtyTwoBits)
 TEST(BrunskCommandLine, BannerUsageAndArgumentCounts)
 {
     const ProcessResult none = brunsk({});
-    EXPECT_EQ(none.out, kBanner + "Usage: brunsk [size] [input] [output]\r\n"
-                                  "Example: brunsk 640 input.jpg output.jpg\r\n");
+    EXPECT_EQ(none.out,
+              kBanner
+                  + "Usage: brunsk [size] [input] [output]\r\n"
+                    "Example: brunsk 640 input.jpg output.jpg\r\n");
     EXPECT_EQ(none.status, 0);
 
     for (const auto& args : std::vector<std::vector<std::string>>{
@@ -171,6 +179,7 @@ TEST(BrunskJob, ProgressionAndGreyFollowTheInput)
         const char* name;
         JpegRecipe recipe;
         bool progressive;
+        // clang-format off
     } cases[] = {
         {"baseline", {.width = 90, .height = 120}, false},
         {"progressive", {.width = 90, .height = 120, .progressive = true}, true},
@@ -178,6 +187,7 @@ TEST(BrunskJob, ProgressionAndGreyFollowTheInput)
         {"grey progressive", {.width = 90, .height = 120, .grey = true, .progressive = true}, true},
         {"restart markers", {.width = 90, .height = 120, .restartInterval = 1}, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg(c.recipe));
@@ -234,17 +244,20 @@ TEST(BrunskJob, TruncatedInputs)
         struct Cut {
             std::size_t length;
             bool resizes;
+            // clang-format off
         } cuts[] = {
             {2, false}, {20, false}, {scanStart, false}, {scanStart + 20, true},
             {whole.size() / 2, true}, {whole.size() * 9 / 10, true}, {whole.size() - 2, true},
         };
+        // clang-format on
         for (const Cut& cut : cuts) {
             SCOPED_TRACE(testing::Message() << (progressive ? "progressive" : "baseline") << " cut at " << cut.length
                                             << " of " << whole.size());
             fixtures::writeFile(dir.file("cut.jpg"), {whole.begin(), whole.begin() + long(cut.length)});
             std::filesystem::remove(dir.file("out.jpg"));
             const ProcessResult r = brunsk({"64", dir.file("cut.jpg"), dir.file("out.jpg")});
-            EXPECT_EQ(r.out, kBanner + (cut.resizes ? "Successfully resized cut.jpg.\r\n" : "Failed to resize cut.jpg!\r\n"));
+            EXPECT_EQ(r.out,
+                      kBanner + (cut.resizes ? "Successfully resized cut.jpg.\r\n" : "Failed to resize cut.jpg!\r\n"));
             // The library's warnings stay silent; a failure says why, in one line.
             if (cut.resizes)
                 EXPECT_EQ(r.err, "");
@@ -287,6 +300,7 @@ TEST(BrunskJob, FailuresKeepAnExistingOutputAndLeaveNoStrayFile)
     const std::vector<std::uint8_t> previous = {'o', 'l', 'd'};
     struct Case {
         std::string size, input, output, reason;
+        // clang-format off
     } cases[] = {
         {"64", "missing.jpg", "out.jpg", kNoSuchPhoto},
         {"64", "empty.jpg", "out.jpg", "la photo est un fichier vide"},
@@ -302,6 +316,7 @@ TEST(BrunskJob, FailuresKeepAnExistingOutputAndLeaveNoStrayFile)
         {"64", "good.jpg", "no-such-folder/out.jpg", kNoFolder},
         {"64", "good.jpg", "folder.jpg", kFolderOutput},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input + " -> " + c.output + " at " + c.size);
         fixtures::writeFile(dir.file("out.jpg"), previous);
@@ -311,8 +326,8 @@ TEST(BrunskJob, FailuresKeepAnExistingOutputAndLeaveNoStrayFile)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(fixtures::readFile(dir.file("out.jpg")), previous);
         EXPECT_EQ(fixtures::folderEntries(dir.path()),
-                  (std::vector<std::string>{"bomb.jpg", "empty.jpg", "folder.jpg", "good.jpg", "header.jpg",
-                                            "out.jpg", "png.jpg", "text.jpg"}));
+                  (std::vector<std::string>{"bomb.jpg", "empty.jpg", "folder.jpg", "good.jpg", "header.jpg", "out.jpg",
+                                            "png.jpg", "text.jpg"}));
     }
 }
 
@@ -326,7 +341,9 @@ TEST(BrunskJob, UnwritableFolderFails)
     ::chmod(dir.file("locked").c_str(), 0555);
     const ProcessResult r = brunsk({"32", dir.file("in.jpg"), dir.file("locked/out.jpg")});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
-    EXPECT_EQ(r.err, why("le dossier de la copie n'est pas accessible en \xC3\xA9" "criture"));
+    EXPECT_EQ(r.err,
+              why("le dossier de la copie n'est pas accessible en \xC3\xA9"
+                  "criture"));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fixtures::folderEntries(dir.file("locked")).empty());
 }
@@ -370,6 +387,7 @@ TEST(BrunskJob, ThinAndTinyImagesAtEverySize)
     // rounding to 0 becomes 1; 1 from a longer side has a scale of 0 and fails.
     struct Case {
         int width, height, size, expectedWidth, expectedHeight;
+        // clang-format off
     } cases[] = {
         {1, 1, 120, 120, 120},  {1, 1, 160, 160, 160},  {1, 1, 640, 640, 640},
         {1, 200, 120, 1, 120},  {1, 200, 160, 1, 160},  {1, 200, 640, 3, 640},
@@ -379,6 +397,7 @@ TEST(BrunskJob, ThinAndTinyImagesAtEverySize)
         {2, 1000, 120, 0, 0},   {17, 3, 640, 640, 113}, {3, 17, 120, 21, 120},
         {2, 1, 640, 640, 320},  {1, 2, 120, 60, 120},
     };
+    // clang-format on
     TempDir dir;
     for (const Case& c : cases) {
         const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -414,7 +433,8 @@ TEST(BrunskJob, EncodingsTheLibraryRefusesOrAccepts)
     auto ycck = fixtures::makeJpeg({.width = 32, .height = 16, .cmyk = true});
     bool adobe = false;
     for (std::size_t i = 0; i + 16 < ycck.size() && !adobe; ++i)
-        if (ycck[i] == 0xFF && ycck[i + 1] == 0xEE && std::equal(ycck.begin() + long(i) + 4, ycck.begin() + long(i) + 9, "Adobe")) {
+        if (ycck[i] == 0xFF && ycck[i + 1] == 0xEE
+            && std::equal(ycck.begin() + long(i) + 4, ycck.begin() + long(i) + 9, "Adobe")) {
             ycck[i + 15] = 2;
             adobe = true;
         }
@@ -424,6 +444,7 @@ TEST(BrunskJob, EncodingsTheLibraryRefusesOrAccepts)
         std::vector<std::uint8_t> bytes;
         bool resizes;
         std::string reason;
+        // clang-format off
     } cases[] = {
         {"cmyk.jpg", fixtures::makeJpeg({.width = 32, .height = 16, .cmyk = true}), false,
          "espace de couleurs CMJN (CMYK) non pris en charge"},
@@ -431,13 +452,16 @@ TEST(BrunskJob, EncodingsTheLibraryRefusesOrAccepts)
         {"twelve.jpg", twelveBit, false, "pr\xC3\xA9" "cision de 12 bits non prise en charge (8 bits seulement)"},
         {"arithmetic.jpg", fixtures::makeJpeg({.width = 32, .height = 16, .arithmetic = true}), true, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixtures::writeFile(dir.file(c.name), c.bytes);
         std::filesystem::remove(dir.file("out.jpg"));
         const ProcessResult r = brunsk({"64", dir.file(c.name), dir.file("out.jpg")});
-        EXPECT_EQ(r.out, kBanner + (c.resizes ? "Successfully resized " + std::string(c.name) + ".\r\n"
-                                              : "Failed to resize " + std::string(c.name) + "!\r\n"));
+        EXPECT_EQ(r.out,
+                  kBanner
+                      + (c.resizes ? "Successfully resized " + std::string(c.name) + ".\r\n"
+                                   : "Failed to resize " + std::string(c.name) + "!\r\n"));
         EXPECT_EQ(r.err, c.resizes ? "" : why(c.reason));
         EXPECT_EQ(r.status, c.resizes ? 0 : 1);
         EXPECT_EQ(std::filesystem::exists(dir.file("out.jpg")), c.resizes);
@@ -450,9 +474,10 @@ TEST(BrunskJob, FileSizeLimitFailsCleanly)
     // and neither a partial output nor a temporary file left behind.
     TempDir dir;
     fixtures::writeFile(dir.file("in.jpg"), fixtures::makeJpeg({.width = 400, .height = 300, .quality = 95}));
-    const ProcessResult r = fixtures::runProgram(
-        "/bin/sh", {"-c", "ulimit -f 4 && exec \"$0\" 400 \"$1\" \"$2\"", fixtures::builtProgram("brunsk"),
-                    dir.file("in.jpg"), dir.file("out.jpg")});
+    const ProcessResult r =
+        fixtures::runProgram("/bin/sh",
+                             {"-c", "ulimit -f 4 && exec \"$0\" 400 \"$1\" \"$2\"", fixtures::builtProgram("brunsk"),
+                              dir.file("in.jpg"), dir.file("out.jpg")});
     EXPECT_EQ(r.out, kBanner + "Failed to resize in.jpg!\r\n");
     EXPECT_EQ(r.err, why("fichier trop grand pour la limite de taille des fichiers"));
     EXPECT_EQ(r.status, 1);
@@ -477,6 +502,7 @@ TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
         const char* name;
         std::vector<std::uint8_t> jpeg;
         std::vector<std::string> options;
+        // clang-format off
     } cases[] = {
         {"baseline", fixtures::makeJpeg({.width = 300, .height = 200}), {}},
         {"progressive", fixtures::makeJpeg({.width = 200, .height = 300, .progressive = true}), {}},
@@ -485,6 +511,7 @@ TEST(BrunskSeveralSizes, EachOutputIsTheThreeArgumentFormsOwn)
         {"turned", fixtures::withSegment(fixtures::makeJpeg({.width = 300, .height = 200}),
                                          fixtures::exifSegment({{0x0112, 3, 1, 6}}, false)), {}},
     };
+    // clang-format on
     const std::vector<std::string> sides = {"640", "160", "120", "1", "17"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,6 +560,7 @@ TEST(BrunskSeveralSizes, EveryAlbumSizeIsTheCopyEarlierBuildsWrote)
         const char* name;
         std::vector<std::uint8_t> jpeg;
         std::vector<std::uint64_t> hashes; // in the order of sides
+        // clang-format off
     } cases[] = {
         {"baseline", photo,
          {0xc9eda33f1234daa0ull, 0x8808bf0ee808d6a2ull, 0x785800c2b7dc1cc3ull,
@@ -553,6 +581,7 @@ TEST(BrunskSeveralSizes, EveryAlbumSizeIsTheCopyEarlierBuildsWrote)
          {0x9ed20ef6fad66ff6ull, 0x46c545502c65f415ull, 0x10c67fc66b2ea9f9ull,
           0x3b4bff1e89f47c55ull, 0x248ee3a340af41b8ull, 0xe6497793be5c234bull}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string input = dir.file("in.jpg");
@@ -613,7 +642,9 @@ TEST(BrunskSeveralSizes, CountsSizesAndFailures)
     EXPECT_EQ(partial.err, why(kNoFolder));
     EXPECT_EQ(partial.status, 1);
     const ProcessResult all = brunsk({"64", in, dir.file("a.jpg"), "32", dir.file("b.jpg"), "16", in});
-    EXPECT_EQ(all.out, kBanner + "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
+    EXPECT_EQ(all.out,
+              kBanner
+                  + "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err, "");
     EXPECT_EQ(fixtures::inspectJpeg(fixtures::readFile(dir.file("a.jpg"))).width, 64);
@@ -641,6 +672,7 @@ TEST(BrunskOutput, WhatIsNotARegularFileIsRefusedAndLeftAlone)
         const char* name;
         std::function<bool(const std::string&)> make; // false: this user cannot make it
         std::string reason;
+        // clang-format off
     } cases[] = {
         {"character device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
          kSpecialOutput},
@@ -650,6 +682,7 @@ TEST(BrunskOutput, WhatIsNotARegularFileIsRefusedAndLeftAlone)
         {"socket", socketAt, kSpecialOutput},
         {"folder", [](const std::string& p) { return std::filesystem::create_directory(p); }, kFolderOutput},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string node = dir.file("node");
@@ -664,7 +697,8 @@ TEST(BrunskOutput, WhatIsNotARegularFileIsRefusedAndLeftAlone)
               std::vector<std::string>{"40", dir.file("in.jpg"), dir.file("small.jpg"), "20", node}}) {
             const ProcessResult r = brunsk(args);
             const bool alone = args.size() == 3;
-            EXPECT_EQ(r.out, kBanner + (alone ? "" : "Successfully resized in.jpg.\r\n") + "Failed to resize in.jpg!\r\n");
+            EXPECT_EQ(r.out,
+                      kBanner + (alone ? "" : "Successfully resized in.jpg.\r\n") + "Failed to resize in.jpg!\r\n");
             EXPECT_EQ(r.err, why(c.reason));
             EXPECT_EQ(r.status, 1);
             struct stat after {};
@@ -734,8 +768,10 @@ TEST(BrunskOutput, FullDiskSpoilsOnlyTheCopiesWrittenThere)
          fixtures::builtProgram("brunsk"), dir.file("small"), dir.file("in.jpg"), dir.file("roomy")});
     if (r.status == 77 || (r.status == 1 && r.out.empty()))
         GTEST_SKIP() << "no private mount here: " << r.err;
-    EXPECT_EQ(r.out, kBanner + "Successfully resized in.jpg.\r\nFailed to resize in.jpg!\r\n"
-                               "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
+    EXPECT_EQ(r.out,
+              kBanner
+                  + "Successfully resized in.jpg.\r\nFailed to resize in.jpg!\r\n"
+                    "Successfully resized in.jpg.\r\nSuccessfully resized in.jpg.\r\n");
     EXPECT_EQ(r.err, why("plus de place sur le disque"));
     EXPECT_EQ(r.status, 1);
     // The small file system was private to the job; what reached it is gone with it.
@@ -743,6 +779,7 @@ TEST(BrunskOutput, FullDiskSpoilsOnlyTheCopiesWrittenThere)
     for (const auto& [side, name] : {std::pair{"200", "a.jpg"}, std::pair{"100", "b.jpg"}}) {
         const ProcessResult single = brunsk({side, dir.file("in.jpg"), dir.file("single.jpg")});
         EXPECT_EQ(single.status, 0);
-        EXPECT_TRUE(fixtures::readFile(dir.file("single.jpg")) == fixtures::readFile(dir.file("roomy/") + name)) << name;
+        EXPECT_TRUE(fixtures::readFile(dir.file("single.jpg")) == fixtures::readFile(dir.file("roomy/") + name))
+            << name;
     }
 }

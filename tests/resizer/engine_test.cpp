@@ -1,7 +1,7 @@
 #include "resizer/contributor_list.h"
 #include "resizer/filter_table.h"
-#include "resizer/resample.h"
 #include "resizer/lanczos3_fast.h"
+#include "resizer/resample.h"
 #include "resizer/resample_kernels.h"
 #include "resizer/resample_reference.h"
 
@@ -74,6 +74,7 @@ TEST(FilterTable, HandComputedWeights)
         FilterIndex filter;
         float x;
         float expected;
+        // clang-format off
     } cases[] = {
         {FilterIndex::Box, 0.5f, 1.0f},
         {FilterIndex::Box, -0.5f, 0.0f},
@@ -91,9 +92,9 @@ TEST(FilterTable, HandComputedWeights)
         {FilterIndex::Mitchell, 1.0f, static_cast<float>(1.0L / 18.0L)},
         {FilterIndex::Lanczos3, 0.0f, 1.0f},
     };
+    // clang-format on
     for (const Case& c : cases)
-        EXPECT_EQ(filterAt(c.filter).filter(c.x), c.expected)
-            << filterAt(c.filter).name << " at " << c.x;
+        EXPECT_EQ(filterAt(c.filter).filter(c.x), c.expected) << filterAt(c.filter).name << " at " << c.x;
 
     // At whole offsets sinc(single(pi * n)) is tiny but not 0: the weight is kept.
     for (float x : {1.0f, 2.0f, -1.0f}) {
@@ -122,11 +123,13 @@ TEST(StretchImage, SameSizeBlursWithSmoothingFilters)
     struct Case {
         FilterIndex filter;
         int centre;
+        // clang-format off
     } cases[] = {
         {FilterIndex::Bell, 143},     // 255 * 0.75 = 191.25 -> 191; 191 * 0.75 = 143.25 -> 143
         {FilterIndex::BSpline, 113},  // 255 * 2/3 = 170; 170 * 2/3 = 113.33 -> 113
         {FilterIndex::Mitchell, 202}, // 255 * 8/9 = 226.67 -> 227; 227 * 8/9 = 201.78 -> 202
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(filterAt(c.filter).name);
         const RgbImage out = stretch(dot, 7, 7, c.filter);
@@ -225,12 +228,14 @@ TEST(ContributorLists, ReflectionAtBothEdges)
         std::int64_t position;
         std::int32_t length;
         std::int32_t expected;
+        // clang-format off
     } cases[] = {
         {-1, 10, 1}, {-2, 10, 2}, {10, 10, 9}, {11, 10, 8}, {0, 10, 0}, {9, 10, 9},
         // Sources shorter than the filter's reach: a second reflection would still be
         // outside, so the index is clamped to the nearest edge.
         {-3, 2, 1}, {4, 2, 0}, {-1, 1, 0}, {1, 1, 0}, {2, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(reflectIndex(c.position, c.length), c.expected) << c.position << " in " << c.length;
 }
@@ -365,8 +370,8 @@ TEST(VectorPasses, SumNearZeroBeforeAMidpointTakesTheExtendedRounding)
 
     using Horizontal = void (*)(const std::uint8_t* const*, int, std::int32_t, const detail::PassPlan&,
                                 detail::BandScratch&, std::uint8_t* const*);
-    using Vertical = bool (*)(const std::uint8_t* const*, const float*, std::int32_t, std::size_t, bool, float,
-                              std::uint8_t*);
+    using Vertical =
+        bool (*)(const std::uint8_t* const*, const float*, std::int32_t, std::size_t, bool, float, std::uint8_t*);
     const struct {
         detail::VectorLevel level;
         Horizontal horizontal;
@@ -395,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Passes, MatchesReference,
                                          detail::VectorLevel::none),
                          [](const testing::TestParamInfo<detail::VectorLevel>& p) {
                              return p.param == detail::VectorLevel::avx512 ? "Avx512"
-                                 : p.param == detail::VectorLevel::avx2  ? "Avx2"
-                                                                          : "Extended";
+                                 : p.param == detail::VectorLevel::avx2    ? "Avx2"
+                                                                           : "Extended";
                          });
 
 TEST(ContributorLists, FastLanczos3WeightsEqualThePlainOnes)
@@ -423,7 +428,8 @@ TEST(ContributorLists, FastLanczos3WeightsEqualThePlainOnes)
             for (std::size_t i = 0; i < fast.size(); ++i) {
                 ASSERT_EQ(fast[i].size(), plain[i].size()) << source << " -> " << destination << " at " << i;
                 for (std::int32_t k = 0; k < fast[i].size(); ++k) {
-                    ASSERT_EQ(fast[i].entries[std::size_t(k)].sourceIndex, plain[i].entries[std::size_t(k)].sourceIndex);
+                    ASSERT_EQ(fast[i].entries[std::size_t(k)].sourceIndex,
+                              plain[i].entries[std::size_t(k)].sourceIndex);
                     ASSERT_EQ(fast[i].entries[std::size_t(k)].weight, plain[i].entries[std::size_t(k)].weight);
                 }
             }

@@ -1,12 +1,12 @@
 // Upright copies: the Exif orientation read from the first APP1 "Exif" segment, the
 // decoded pixels turned as it says, then the resize of that upright image.
-#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
 #include "resizer/orientation.h"
-#include "tests/support/process.h"
 #include "resizer/resample.h"
 #include "resizer/resample_reference.h"
 #include "resizer/resize_job.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,12 @@ int headerOrientation(const std::vector<std::uint8_t>& jpeg)
 
 // Photographs of the Debian package the tests and benchmarks use: one progressive, one
 // baseline that carries its own Exif segment (orientation 1).
+// clang-format off
 const char* const kPhotos[] = {
     "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg",
     "/usr/share/backgrounds/mate/nature/Dune.jpg",
 };
+// clang-format on
 
 } // namespace
 
@@ -55,6 +57,7 @@ TEST(ExifOrientation, ReadFromIfd0InEitherByteOrder)
         std::vector<ExifEntry> entries;
         bool bigEndian;
         int expected;
+        // clang-format off
     } cases[] = {
         {"little-endian 6", {{kOrientationTag, kShort, 1, 6}}, false, 6},
         {"big-endian 6", {{kOrientationTag, kShort, 1, 6}}, true, 6},
@@ -68,6 +71,7 @@ TEST(ExifOrientation, ReadFromIfd0InEitherByteOrder)
         {"no orientation tag", {{0x010F, 2, 4, 0}}, false, 1},
         {"empty IFD", {}, false, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(orientationOf(fixtures::exifSegment(c.entries, c.bigEndian)), c.expected);
@@ -104,8 +108,10 @@ TEST(ExifOrientation, FirstExifSegmentOfTheFileCounts)
     EXPECT_EQ(headerOrientation(photo), 1);
     EXPECT_EQ(headerOrientation(fixtures::withSegment(photo, orientationSegment(7))), 7);
     // Another APP1 segment first (XMP, or one that only starts like Exif) is passed over.
-    EXPECT_EQ(headerOrientation(fixtures::withSegment(fixtures::withSegment(photo, orientationSegment(5, true)), xmp)), 5);
-    EXPECT_EQ(headerOrientation(fixtures::withSegment(fixtures::withSegment(photo, orientationSegment(5)), almostExif)), 5);
+    EXPECT_EQ(headerOrientation(fixtures::withSegment(fixtures::withSegment(photo, orientationSegment(5, true)), xmp)),
+              5);
+    EXPECT_EQ(headerOrientation(fixtures::withSegment(fixtures::withSegment(photo, orientationSegment(5)), almostExif)),
+              5);
     // Of two Exif segments the first holds.
     EXPECT_EQ(headerOrientation(
                   fixtures::withSegment(fixtures::withSegment(photo, orientationSegment(2)), orientationSegment(8))),
@@ -155,8 +161,9 @@ TEST(UprightCopies, RealPhotosInEveryOrientationEqualThePlainArithmetic)
                 resizer::RgbImage expected(std::int32_t(target.width), std::int32_t(target.height));
                 resizer::detail::referenceStretchImage(upright, expected, lanczos3.filter, lanczos3.support);
 
-                const auto r = fixtures::runProgram(fixtures::builtProgram("brunsk"),
-                                                    {std::to_string(side), dir.file("tagged.jpg"), dir.file("out.jpg")});
+                const auto r =
+                    fixtures::runProgram(fixtures::builtProgram("brunsk"),
+                                         {std::to_string(side), dir.file("tagged.jpg"), dir.file("out.jpg")});
                 ASSERT_EQ(r.status, 0) << r.out;
                 const auto written = fixtures::readFile(dir.file("out.jpg"));
                 const auto facts = fixtures::inspectJpeg(written);
@@ -201,7 +208,8 @@ TEST(UprightCopies, TurnedRowsEqualThePixelByPixelTurn)
                 }
             }
             for (std::int32_t y = 0; y < expected.height; ++y)
-                ASSERT_EQ(0, std::memcmp(rows[std::size_t(y)].data(), expected.row(y), expected.rowBytes())) << "row " << y;
+                ASSERT_EQ(0, std::memcmp(rows[std::size_t(y)].data(), expected.row(y), expected.rowBytes()))
+                    << "row " << y;
         }
     }
 }

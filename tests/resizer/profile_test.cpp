@@ -1,9 +1,9 @@
 // The colour profile travels into every copy, unchanged and alone among the photo's
 // metadata; copies of untagged photos are what they always were.
-#include "tests/support/jpeg_fixtures.h"
 #include "jpeg_segments.h"
-#include "tests/support/process.h"
 #include "resizer/resize_job.h"
+#include "tests/support/jpeg_fixtures.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -96,8 +96,8 @@ Bytes wideGamutProfile()
         data.push_back(0);
     Bytes profile;
     put32(profile, std::uint32_t(tableEnd + data.size()));
-    put32(profile, 0);            // preferred CMM
-    put32(profile, 0x02400000);   // version 2.4
+    put32(profile, 0);          // preferred CMM
+    put32(profile, 0x02400000); // version 2.4
     putTag(profile, "mntr");
     putTag(profile, "RGB ");
     putTag(profile, "XYZ ");
@@ -221,11 +221,13 @@ TEST(ColourProfile, CopiesCarryItUnchangedAndNothingElse)
         const char* name;
         fixtures::JpegRecipe recipe;
         std::size_t chunkSize;
+        // clang-format off
     } cases[] = {
         {"baseline, one chunk", {.width = 300, .height = 200}, 65519},
         {"progressive, three chunks", {.width = 200, .height = 300, .progressive = true}, 200},
         {"grey, one chunk", {.width = 257, .height = 131, .grey = true}, 65519},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes plain = fixtures::makeJpeg(c.recipe);
@@ -273,6 +275,7 @@ TEST(ColourProfile, ChunksGoOutInSequenceOrderAndBrokenSetsAreDropped)
     struct Case {
         const char* name;
         std::vector<Bytes> segments;
+        // clang-format off
     } broken[] = {
         {"one of three missing", {three[0], three[2]}},
         {"one repeated", {three[0], three[1], three[1], three[2]}},
@@ -283,6 +286,7 @@ TEST(ColourProfile, ChunksGoOutInSequenceOrderAndBrokenSetsAreDropped)
         {"no sequence bytes", {tooShort}},
         {"over 4 MiB", oversized},
     };
+    // clang-format on
     for (const Case& c : broken) {
         SCOPED_TRACE(c.name);
         const auto [copy, small] = copiesOf(dir, withSegments(plain, c.segments));
@@ -300,11 +304,13 @@ TEST(ColourProfile, UntaggedCopiesAreThoseOfEarlierBuilds)
         const char* name;
         fixtures::JpegRecipe recipe;
         std::uint64_t hash160, hash64;
+        // clang-format off
     } cases[] = {
         {"baseline", {.width = 300, .height = 200}, 0xe27b4ad2dbb14afeull, 0xfc10cd0d08c99693ull},
         {"progressive grey", {.width = 200, .height = 300, .grey = true, .progressive = true}, 0x75f5cdd71d7d900full,
          0x52b2afd5b5582f12ull},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto [copy160, copy64] = copiesOf(dir, withSegments(fixtures::makeJpeg(c.recipe), {kExif, kComment}));

@@ -54,8 +54,9 @@ int main(int argc, char** argv)
     if (!out)
         return 125;
     const long long cpuMs = (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000
-                            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     std::fprintf(out, "%d %d %ld %lld %lld\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                 WIFSIGNALED(status) ? WTERMSIG(status) : 0, usage.ru_maxrss, static_cast<long long>(ms.count()), cpuMs);
+                 WIFSIGNALED(status) ? WTERMSIG(status) : 0, usage.ru_maxrss, static_cast<long long>(ms.count()),
+                 cpuMs);
     return std::fclose(out) == 0 ? 0 : 125;
 }

@@ -19,7 +19,9 @@ namespace {
     throw std::runtime_error(message);
 }
 
-void quiet(j_common_ptr) {}
+void quiet(j_common_ptr)
+{
+}
 
 std::uint8_t patternSample(int x, int y, int c, int width, int height)
 {

@@ -32,9 +32,9 @@ struct JpegFacts {
     int height = 0;
     int components = 0;
     bool progressive = false;
-    int lumaSampling = 0;   // h_samp_factor of the first component
+    int lumaSampling = 0; // h_samp_factor of the first component
     int lumaVSampling = 0;
-    int firstQuantValue = 0; // quant_tbl_ptrs[0]->quantval[0]
+    int firstQuantValue = 0;       // quant_tbl_ptrs[0]->quantval[0]
     std::vector<std::uint8_t> rgb; // decoded samples (3 per pixel)
 };
 JpegFacts inspectJpeg(const std::vector<std::uint8_t>& bytes);

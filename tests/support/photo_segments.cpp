@@ -31,7 +31,6 @@ void put32(Bytes& out, std::uint32_t value, bool big = false)
     }
 }
 
-
 std::uint32_t s15(double value)
 {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(value * 65536.0)));
@@ -48,7 +47,8 @@ std::vector<std::uint8_t> exifSegment(const Camera& camera)
         std::string text; // ASCII with its NUL
         std::uint32_t value;
     };
-    std::vector<Entry> ifd0 = {{0x010F, 2, camera.make + '\0', 0}, {0x0110, 2, camera.model + '\0', 0},
+    std::vector<Entry> ifd0 = {{0x010F, 2, camera.make + '\0', 0},
+                               {0x0110, 2, camera.model + '\0', 0},
                                {0x0112, 3, "", static_cast<std::uint32_t>(camera.orientation)},
                                {0x8769, 4, "", 0}};
     const std::string taken = camera.taken + '\0';
@@ -99,7 +99,6 @@ std::vector<std::uint8_t> exifSegment(const Camera& camera)
     return body;
 }
 
-
 // A Display P3 matrix/TRC profile (ICC v2): its primaries adapted to D50, and the sRGB
 // curve as a sampled table.
 std::vector<std::uint8_t> displayP3Profile()
@@ -133,6 +132,7 @@ std::vector<std::uint8_t> displayP3Profile()
     const std::string notice = "No copyright, test data";
     text.insert(text.end(), notice.begin(), notice.end());
     text.push_back(0);
+    // clang-format off
     std::vector<Tag> tags = {
         {"desc", desc},
         {"cprt", text},
@@ -144,6 +144,7 @@ std::vector<std::uint8_t> displayP3Profile()
         {"gTRC", curve},
         {"bTRC", curve},
     };
+    // clang-format on
     std::vector<std::uint8_t> table;
     std::vector<std::uint8_t> body;
     std::uint32_t at = 128 + 4 + 12 * static_cast<std::uint32_t>(tags.size());
@@ -187,7 +188,8 @@ std::vector<std::uint8_t> iccSegment(const std::vector<std::uint8_t>& profile)
 }
 
 // The JPEG with these segments right after its JFIF header.
-std::vector<std::uint8_t> withSegments(std::vector<std::uint8_t> jpeg, const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
+std::vector<std::uint8_t> withSegments(std::vector<std::uint8_t> jpeg,
+                                       const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
 {
     std::size_t at = 2;
     if (jpeg.size() > 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0)
