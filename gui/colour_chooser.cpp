@@ -48,80 +48,92 @@ ColourChooser::ColourChooser(QWidget* parent) : QDialog(parent)
     setPalette(formPalette());
     setFixedSize(292, 217);
 
-    controls_ = buildControls(this, kRows);
+    const ControlMap controls = buildControls(this, kRows);
+    preview_ = static_cast<QLineEdit*>(controls.value(QStringLiteral("Text1")));
+    code_ = static_cast<QLineEdit*>(controls.value(QStringLiteral("Text2")));
+    colourLabel_ = static_cast<QLabel*>(controls.value(QStringLiteral("Label3")));
+    auto* finish = static_cast<QPushButton*>(controls.value(QStringLiteral("fin")));
     QWidget* previous = nullptr;
     for (int i = 0; i < 3; ++i) {
-        auto* bar = static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(kBars[i])));
-        bar->setRange(0, 255);
-        bar->setValue(255);
-        bar->setSingleStep(1);
-        bar->setPageStep(64);
-        // The colour follows the thumb while it is dragged.
-        bar->setTracking(true);
-        // Left and Page Down lower the value, as the thumb moves; a scroll bar's default
-        // turns the arrow keys round.
-        bar->setInvertedControls(false);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        const QString component = QString::fromLatin1(kComponentNames[i]);
-        bar->setAccessibleName(component);
-
-        // The component's value, shown and typed.
-        auto* spin = new QSpinBox(this);
-        spin->setObjectName(QString::fromLatin1(kSpins[i]));
-        spin->setRange(0, 255);
-        spin->setValue(255);
-        spin->setGeometry(224, kSpinTop[i], 57, 21);
-        spin->setAccessibleName(component + QStringLiteral(", de 0 à 255"));
-        controls_.insert(spin->objectName(), spin);
-        static_cast<QLabel*>(controls_.value(QString::fromLatin1(kCaptions[i])))->setBuddy(bar);
-
-        connect(bar, &QScrollBar::valueChanged, this, [this, spin](int value) {
-            const QSignalBlocker quiet(spin);
-            spin->setValue(value);
-            couleur();
-        });
-        connect(spin, &QSpinBox::valueChanged, bar, &QScrollBar::setValue);
+        bars_[i] = static_cast<QScrollBar*>(controls.value(QString::fromLatin1(kBars[i])));
+        static_cast<QLabel*>(controls.value(QString::fromLatin1(kCaptions[i])))->setBuddy(bars_[i]);
+        setUpComponent(i);
         if (previous)
-            setTabOrder(previous, bar);
-        setTabOrder(bar, spin);
-        previous = spin;
+            setTabOrder(previous, bars_[i]);
+        setTabOrder(bars_[i], spins_[i]);
+        previous = spins_[i];
     }
-    auto* preview = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text1")));
-    preview->setAccessibleName(QStringLiteral("Aperçu de la couleur"));
-    auto* code = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text2")));
-    code->setAccessibleName(QStringLiteral("Code hexadécimal de la couleur"));
-    code->setAccessibleDescription(QStringLiteral("Six chiffres hexadécimaux : rouge, vert, bleu."));
-    code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), code));
-    code->setMaxLength(6);
-    static_cast<QLabel*>(controls_.value(QStringLiteral("Label4")))->setBuddy(code);
-    connect(code, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (text.size() != 6)
-            return;
-        const uint rgb = text.toUInt(nullptr, 16);
-        const int values[] = {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};
-        // All three move quietly and the colour is mixed once: a half-set colour would be
-        // sent, and written back over the code being typed.
-        bool moved = false;
-        for (int i = 0; i < 3; ++i) {
-            auto* bar = static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(kBars[i])));
-            auto* spin = static_cast<QSpinBox*>(controls_.value(QString::fromLatin1(kSpins[i])));
-            if (bar->value() == values[i])
-                continue;
-            const QSignalBlocker quietBar(bar);
-            const QSignalBlocker quietSpin(spin);
-            bar->setValue(values[i]);
-            spin->setValue(values[i]);
-            moved = true;
-        }
-        if (moved)
-            couleur();
+    preview_->setAccessibleName(QStringLiteral("Aperçu de la couleur"));
+    setUpCode();
+    static_cast<QLabel*>(controls.value(QStringLiteral("Label4")))->setBuddy(code_);
+    setTabOrder(previous, preview_);
+    setTabOrder(preview_, code_);
+    setTabOrder(code_, finish);
+    connect(finish, &QPushButton::clicked, this, &QWidget::close);
+    bars_[0]->setFocus();
+}
+
+void ColourChooser::setUpComponent(int i)
+{
+    QScrollBar* bar = bars_[i];
+    bar->setRange(0, 255);
+    bar->setValue(255);
+    bar->setSingleStep(1);
+    bar->setPageStep(64);
+    // The colour follows the thumb while it is dragged.
+    bar->setTracking(true);
+    // Left and Page Down lower the value, as the thumb moves; a scroll bar's default
+    // turns the arrow keys round.
+    bar->setInvertedControls(false);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    const QString component = QString::fromLatin1(kComponentNames[i]);
+    bar->setAccessibleName(component);
+
+    // The component's value, shown and typed.
+    auto* spin = new QSpinBox(this);
+    spins_[i] = spin;
+    spin->setObjectName(QString::fromLatin1(kSpins[i]));
+    spin->setRange(0, 255);
+    spin->setValue(255);
+    spin->setGeometry(224, kSpinTop[i], 57, 21);
+    spin->setAccessibleName(component + QStringLiteral(", de 0 à 255"));
+    connect(bar, &QScrollBar::valueChanged, this, [this, spin](int value) {
+        const QSignalBlocker quiet(spin);
+        spin->setValue(value);
+        couleur();
     });
-    setTabOrder(previous, preview);
-    setTabOrder(preview, code);
-    setTabOrder(code, controls_.value(QStringLiteral("fin")));
-    connect(static_cast<QPushButton*>(controls_.value(QStringLiteral("fin"))), &QPushButton::clicked, this,
-            &QWidget::close);
-    controls_.value(QStringLiteral("HScrollr"))->setFocus();
+    connect(spin, &QSpinBox::valueChanged, bar, &QScrollBar::setValue);
+}
+
+void ColourChooser::setUpCode()
+{
+    code_->setAccessibleName(QStringLiteral("Code hexadécimal de la couleur"));
+    code_->setAccessibleDescription(QStringLiteral("Six chiffres hexadécimaux : rouge, vert, bleu."));
+    code_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), code_));
+    code_->setMaxLength(6);
+    connect(code_, &QLineEdit::textEdited, this, &ColourChooser::codeTyped);
+}
+
+void ColourChooser::codeTyped(const QString& text)
+{
+    if (text.size() != 6)
+        return;
+    const uint rgb = text.toUInt(nullptr, 16);
+    const int values[] = {int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)};
+    // All three move quietly and the colour is mixed once: a half-set colour would be
+    // sent, and written back over the code being typed.
+    bool moved = false;
+    for (int i = 0; i < 3; ++i) {
+        if (bars_[i]->value() == values[i])
+            continue;
+        const QSignalBlocker quietBar(bars_[i]);
+        const QSignalBlocker quietSpin(spins_[i]);
+        bars_[i]->setValue(values[i]);
+        spins_[i]->setValue(values[i]);
+        moved = true;
+    }
+    if (moved)
+        couleur();
 }
 
 QString ColourChooser::colourText(int red, int green, int blue)
@@ -134,26 +146,21 @@ QString ColourChooser::colourText(int red, int green, int blue)
 
 void ColourChooser::couleur()
 {
-    auto value = [this](const char* name) {
-        return static_cast<QScrollBar*>(controls_.value(QString::fromLatin1(name)))->value();
-    };
-    const int red = value("HScrollr");
-    const int green = value("HScrollv");
-    const int blue = value("HScrollb");
+    const int red = bars_[0]->value();
+    const int green = bars_[1]->value();
+    const int blue = bars_[2]->value();
     const QColor colour(red, green, blue);
 
-    auto* preview = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text1")));
-    QPalette palette = preview->palette();
+    QPalette palette = preview_->palette();
     palette.setColor(QPalette::Base, colour);
-    preview->setPalette(palette);
+    preview_->setPalette(palette);
 
     const QString text = colourText(red, green, blue);
     // A code being typed keeps its own letter case and cursor.
-    auto* code = static_cast<QLineEdit*>(controls_.value(QStringLiteral("Text2")));
-    if (code->text().toUpper() != text)
-        code->setText(text);
+    if (code_->text().toUpper() != text)
+        code_->setText(text);
     emit colourMixed(colour, text);
-    static_cast<QLabel*>(controls_.value(QStringLiteral("Label3")))->setText(text);
+    colourLabel_->setText(text);
 }
 
 } // namespace gui

@@ -4,6 +4,13 @@
 
 #include <QDialog>
 
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+class QSpinBox;
+
 namespace gui {
 
 // The small window where a custom background colour is mixed from red, green and blue,
@@ -22,9 +29,17 @@ signals:
     void colourMixed(const QColor& colour, const QString& text);
 
 private:
+    void setUpComponent(int component);
+    void setUpCode();
+    void codeTyped(const QString& text);
     void couleur();
 
-    ControlMap controls_;
+    // Red, green and blue.
+    std::array<QScrollBar*, 3> bars_{};
+    std::array<QSpinBox*, 3> spins_{};
+    QLineEdit* preview_ = nullptr;
+    QLineEdit* code_ = nullptr;
+    QLabel* colourLabel_ = nullptr; // lies below the client area
 };
 
 } // namespace gui

@@ -6,8 +6,13 @@
 #include <QString>
 
 #include <span>
+#include <vector>
 
 class QWidget;
+
+namespace generator {
+struct AlbumFormat;
+} // namespace generator
 
 namespace gui {
 
@@ -65,8 +70,13 @@ using ControlMap = QHash<QString, QWidget*>;
 // the form sets it.
 ControlMap buildControls(QWidget* form, std::span<const ControlRow> rows);
 
-// The main window's rows.
-std::span<const ControlRow> mainWindowControls();
+// The main window's rows, with one format button for each of formats (the first chosen),
+// labelled from the format table; the first four sit where the layout puts them.
+std::vector<ControlRow> mainWindowControls(std::span<const generator::AlbumFormat> formats);
+// The same for the program's formats (albumFormats()), built once.
+const std::vector<ControlRow>& mainWindowControls();
+// The object name of the format button at position in the format list: "Option1(2)".
+QString formatButtonObjectName(int position);
 
 // The face every text of the program's windows is drawn in: bold sans-serif, 8.25 points.
 QFont formFont();

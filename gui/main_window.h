@@ -3,13 +3,12 @@
 #include "gui/colour_chooser.h"
 #include "gui/control_table.h"
 #include "gui/folder_lists.h"
+#include "gui/status_line.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_settings.h"
 #include "generator/classic/page_fragments.h"
-#include "generator/run/run_host.h"
-#include "generator/run/run_machinery.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -17,17 +16,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
+class QAbstractButton;
 class QButtonGroup;
+class QLabel;
+class QLineEdit;
 class QListWidgetItem;
+class QPushButton;
 
 namespace generator {
 class ProcessLauncher;
 } // namespace generator
 
 namespace gui {
+
+class FilledShape;
+class PathLabel;
+class RunReport;
 
 struct MainWindowOptions {
     // Where brunsk and the data files live; empty means the running program's folder.
@@ -50,18 +57,18 @@ struct MainWindowOptions {
     std::function<bool(const QUrl&)> openUrl;
 };
 
-// The program's one window: every choice of a run, and the host the run reports to.
-// Controls are found by their object names; an element of a control array is named
-// like "Option1(0)".
-class MainWindow : public QWidget, public generator::RunHost {
+// The program's one window: every choice of a run. Its controls carry the form's control
+// names as object names (an element of a control array is named like "Option2(0)"); the
+// members name them for what they do. A run reports through its RunReport.
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowOptions options = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The window variables.
-    int pageFormat() const { return pageFormat_; }
-    int imagesPerPhoto() const { return imagesPerPhoto_; }
+    int pageFormat() const { return static_cast<int>(pageFormat_); }
+    int imagesPerPhoto() const;
     generator::BackgroundMode backgroundMode() const { return backgroundMode_; }
     const QString& backgroundColour() const { return backgroundColour_; }
     const QString& photoFolder() const { return photoFolder_; }
@@ -75,38 +82,11 @@ public:
 
     // The settings the start button gives a run, from the controls and variables.
     generator::AlbumSettings albumSettings() const;
-    bool isRunning() const { return running_; }
+    bool isRunning() const;
+    // What the runs report through: the window's host for them.
+    RunReport& runReport() const { return *report_; }
     // The open colour chooser, or null.
     ColourChooser* colourChooser() const { return chooser_; }
-
-    // What a run needs from the window.
-    std::optional<std::string> askTitle() override;
-    void setStatus(const std::string& text) override;
-    void setProgress(int launched, int total) override;
-    void setBusy(bool busy) override;
-    void showFrameCount(const std::string& text) override;
-    void yield() override;
-    void setFinished(int finished, int total) override;
-    void waitForEvents(std::span<const int> wakeFds, std::chrono::milliseconds timeout) override;
-    void runEnded(const generator::RunOutcome& outcome) override;
-    void refreshLiveOptions(generator::AlbumSettings& settings) override;
-    // The user's answer to the close question, or a stop signal (SIGINT, SIGTERM, SIGHUP).
-    bool stopRequested() const override;
-
-    // The status of a complete album, and the message naming an incomplete one's problems
-    // (one line per photo that failed).
-    static QString completeStatus(const generator::RunOutcome& outcome);
-    static QString incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos);
-    // How many of the run's photos the problems name: a photo by its own name or by its
-    // pictures' (adjusted) name, as a whole path component. Problems naming no photo (the
-    // background picture) do not count.
-    static int failedPhotoCount(const std::vector<std::string>& problems, const generator::AlbumSettings& settings);
-    // "1 photo en échec", "3 photos en échec", or the problems counted when none names a photo.
-    static QString failureText(int failedPhotos, int problems);
-    // "aucune photo", "1 photo", "18 photos".
-    static QString photoCountText(int photos);
-    // What is left of a run, from the time its done photos took: "environ 2 min restantes".
-    static QString timeLeftText(qint64 elapsedMs, int done, int total);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -115,42 +95,42 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    template <class Control>
-    Control* control(const QString& name) const;
-    template <class Control>
-    Control* control(const char* name) const;
-    bool checked(const QString& name) const;
-    bool checked(const char* name) const { return checked(QString::fromLatin1(name)); }
+    void createControls();
+    void findControls(const ControlMap& controls);
+    void nameControls(const ControlMap& controls);
+    QButtonGroup* optionGroup(const ControlMap& controls, const char* array, int size);
+    void createRunReport();
+    void connectHandlers();
+    void connectFolderLists();
+    void connectOptionGroups();
+    void keepTabOnSelectedOption(QButtonGroup* group);
+    void startUp();
+    QString openFirstPhotoFolder();
+    void placeOnScreen();
+
+    void showStatus(const QString& text);
     void clearStatus();
-    void showStatus(const QString& text, bool success = false);
     void showPhotoCount();
     void followPhotoFolder();
-    void nameControls();
-
-    void createControls();
-    void connectHandlers();
-    void startUp();
-    void placeOnScreen();
-    void keepTabOnSelectedOption(QButtonGroup* group);
-    void showGauge(int done, int total);
     void photoFolderContentsChanged();
 
-    void checkClicked();
-    void check5Clicked();
-    void check6Clicked();
-    void check7Clicked();
-    void option1Clicked(int index);
-    void option2Clicked(int index);
-    void option3Clicked();
-    void drive1Changed(const QString& drive);
-    void drive2Changed(const QString& drive);
-    void dir1Changed(const QString& folder);
-    void dir2Changed(const QString& folder);
-    void file1DoubleClicked(QListWidgetItem* item);
-    void command1Clicked();
-    void command4Clicked();
-    void command5Clicked();
-    void command6Clicked();
+    // Handlers.
+    void optionClicked();
+    void linkOriginalClicked();
+    void linkHighResClicked();
+    void oneChoiceFrameClicked();
+    void formatChosen(const generator::AlbumFormat& format);
+    void backgroundChosen(int option);
+    void soundChosen();
+    void photoDriveChanged(const QString& drive);
+    void webDriveChanged(const QString& drive);
+    void photoFolderChanged(const QString& folder);
+    void webFolderChanged(const QString& folder);
+    void photoDoubleClicked(QListWidgetItem* item);
+    void quit();
+    void openHelp();
+    void startAlbum();
+    void openAlbum();
     bool webFolderMayBeUsed();
 
     void openColourChooser();
@@ -160,12 +140,47 @@ private:
     MainWindowOptions options_;
     // The controls' surface; it scrolls when the screen is too small for the whole window.
     QWidget* form_ = nullptr;
-    ControlMap controls_;
     QPointer<ColourChooser> chooser_;
     DriveFolders driveFolders_;
+    std::unique_ptr<StatusLine> status_;
+    std::unique_ptr<RunReport> report_;
 
-    int pageFormat_ = 0;
-    int imagesPerPhoto_ = 2;
+    // The controls, by what they do.
+    DriveList* webDrive_ = nullptr;
+    FolderList* webFolders_ = nullptr;
+    DriveList* photoDrive_ = nullptr;
+    FolderList* photoFolders_ = nullptr;
+    PhotoFileList* photoList_ = nullptr;
+    QWidget* formatGroup_ = nullptr;
+    QAbstractButton* oneChoiceFrame_ = nullptr;
+    QLabel* perFrameCaption_ = nullptr;
+    QLineEdit* perFrameBox_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* quitButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* openAlbumButton_ = nullptr;
+    QLabel* backgroundCaption_ = nullptr;
+    QLineEdit* colourPreview_ = nullptr;
+    std::vector<QLineEdit*> swatches_; // in the order of their boxes' indexes
+    QAbstractButton* upperCaseName_ = nullptr;
+    QAbstractButton* upperCaseExtension_ = nullptr;
+    QAbstractButton* linkOriginal_ = nullptr;
+    QLineEdit* originalUrl_ = nullptr;
+    QAbstractButton* linkHighRes_ = nullptr;
+    QLineEdit* highResUrl_ = nullptr;
+    QAbstractButton* linkToIndex_ = nullptr;
+    QAbstractButton* authorLinks_ = nullptr;
+    QAbstractButton* dateOrder_ = nullptr;
+    PathLabel* webFolderLabel_ = nullptr;
+    PathLabel* photoFolderLabel_ = nullptr;
+    QLabel* photoCount_ = nullptr;
+    FilledShape* gaugeFrame_ = nullptr;
+    FilledShape* gaugeBar_ = nullptr;
+    QButtonGroup* formats_ = nullptr;
+    QButtonGroup* backgrounds_ = nullptr;
+    QButtonGroup* sounds_ = nullptr;
+
+    generator::PageFormat pageFormat_ = generator::PageFormat::frames;
     generator::BackgroundMode backgroundMode_ = generator::BackgroundMode::image;
     QString backgroundColour_ = QStringLiteral("FFFFFF");
     QString photoFolder_;
@@ -176,17 +191,8 @@ private:
 
     QString pictures_;
     bool webChosen_ = false;
-    QString albumEntry_;                   // the page the open button opens
-    generator::AlbumSettings runSettings_; // what the run under way started with
-    QElapsedTimer runClock_;               // from the run's first launch
-    QString runStatus_;                    // the run's own status, which the time left precedes
-    QString timeLeft_;
     bool arrowKey_ = false; // an arrow key is moving the background choice
-
     bool shownOnce_ = false;
-    bool running_ = false;
-    bool runOver_ = false; // the run's jobs have ended; only its ending is being shown
-    bool stopRequested_ = false;
 };
 
 } // namespace gui

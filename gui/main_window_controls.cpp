@@ -1,6 +1,15 @@
 #include "gui/control_table.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_settings.h"
+
+#include <QRect>
+
+#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 namespace gui {
 
@@ -24,10 +33,6 @@ constexpr ControlRow kRows[] = {
     {"Dir1", K::folderList, 256, 64, 209, 186},
     {"File1", K::fileList, 776, 408, 105, 84, "", kHidden},
     {"Frame1", K::frame, 480, 8, 217, 169, "3 - choix du &format", kNormal, kBlue},
-    {"Option1(0)", K::optionButton, 504, 24, 185, 33, "Avec cadres (index.html)", kChecked, kBlack, kDefaultColour, "Frame1"},
-    {"Option1(1)", K::optionButton, 504, 48, 185, 25, "Sans cadre (page00.html)", kNormal, kBlack, kDefaultColour, "Frame1"},
-    {"Option1(2)", K::optionButton, 504, 72, 121, 17, "Les deux", kNormal, kBlack, kDefaultColour, "Frame1"},
-    {"Option1(3)", K::optionButton, 504, 88, 190, 25, "Moderne (téléphones, grands écrans)", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Check7", K::checkBox, 504, 112, 185, 32, "Toutes les miniatures dans un seul cadre de choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Label12", K::label, 488, 144, 129, 25, "Nombre de miniatures par cadre choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Text5", K::textBox, 632, 144, 41, 25, "16", kNormal, kBlack, kDefaultColour, "Frame1"},
@@ -87,11 +92,67 @@ constexpr ControlRow kRows[] = {
 };
 // clang-format on
 
+// The format buttons' places, one per format in the order albumFormats() lists them; a
+// format beyond these gets a place below the last.
+constexpr QRect kFormatPlaces[] = {{504, 24, 185, 33}, {504, 48, 185, 25}, {504, 72, 121, 17}, {504, 88, 190, 25}};
+constexpr int kFormatColumn = 480; // the format group's column, which moves down for extra formats
+
+// Names outlive every table built from them.
+const char* formatButtonName(std::size_t position)
+{
+    static std::deque<std::string> names;
+    while (names.size() <= position)
+        names.push_back(formatButtonObjectName(static_cast<int>(names.size())).toStdString());
+    return names[position].c_str();
+}
+
+QRect formatPlace(std::size_t position)
+{
+    constexpr std::size_t kPlaced = std::size(kFormatPlaces);
+    if (position < kPlaced)
+        return kFormatPlaces[position];
+    const QRect last = kFormatPlaces[kPlaced - 1];
+    return last.translated(0, static_cast<int>(position - kPlaced + 1) * last.height());
+}
+
 } // namespace
 
-std::span<const ControlRow> mainWindowControls()
+QString formatButtonObjectName(int position)
 {
-    return kRows;
+    return QStringLiteral("Option1(%1)").arg(position);
+}
+
+std::vector<ControlRow> mainWindowControls(std::span<const generator::AlbumFormat> formats)
+{
+    // Formats beyond the laid-out ones push down what follows the buttons in the format
+    // column, to just below the last button.
+    const int below = kFormatPlaces[std::size(kFormatPlaces) - 1].bottom();
+    const int extra = formats.size() > std::size(kFormatPlaces) ? formatPlace(formats.size() - 1).bottom() + 1 - below
+                                                                : 0;
+    std::vector<ControlRow> rows;
+    for (ControlRow row : kRows) {
+        const bool frame = std::string_view(row.name) == "Frame1";
+        if (row.x >= kFormatColumn && row.y >= below)
+            row.y += extra;
+        if (frame)
+            row.height += extra;
+        rows.push_back(row);
+        if (!frame)
+            continue;
+        // The buttons belong to the frame, in keyboard order right after it.
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const QRect place = formatPlace(i);
+            rows.push_back({formatButtonName(i), K::optionButton, place.x(), place.y(), place.width(), place.height(),
+                            formats[i].label, i == 0 ? kChecked : kNormal, kBlack, kDefaultColour, "Frame1"});
+        }
+    }
+    return rows;
+}
+
+const std::vector<ControlRow>& mainWindowControls()
+{
+    static const std::vector<ControlRow> rows = mainWindowControls(generator::albumFormats());
+    return rows;
 }
 
 } // namespace gui

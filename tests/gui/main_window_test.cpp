@@ -439,7 +439,7 @@ void MainWindowTest::checkBoxes()
 
     auto* button = control<QAbstractButton>(window_.get(), box);
     for (int round = 0; round < 2; ++round) {
-        window_->setStatus("avant");
+        window_->runReport().setStatus("avant");
         const bool wasChecked = button->isChecked();
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(button->isChecked(), !wasChecked);
@@ -493,7 +493,7 @@ void MainWindowTest::pageFormats()
     if (check7First)
         click("Check7");
     for (int format : formats) {
-        window_->setStatus("avant");
+        window_->runReport().setStatus("avant");
         QTest::mouseClick(control(window_.get(), QStringLiteral("Option1(%1)").arg(format)), Qt::LeftButton);
         QCOMPARE(status(), QString());
     }
@@ -656,7 +656,7 @@ void MainWindowTest::photoFolders()
     addPhoto(one, "Vue.JPG");
     auto* command5 = find<QPushButton>("Command5");
 
-    window_->setStatus("avant");
+    window_->runReport().setStatus("avant");
     openPhotoFolder(one);
     QVERIFY(command5->isEnabled());
     QCOMPARE(status(), QString());
@@ -665,7 +665,7 @@ void MainWindowTest::photoFolders()
     QCOMPARE(find<QListWidget>("File1")->count(), 1);
     QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("1 photo"));
 
-    window_->setStatus("avant");
+    window_->runReport().setStatus("avant");
     openPhotoFolder(empty);
     QVERIFY(!command5->isEnabled());
     QCOMPARE(status(), QStringLiteral("aucune photo (.jpg, .jpeg) dans ce dossier : choisissez le dossier des photos"));
@@ -682,7 +682,7 @@ void MainWindowTest::photoFolders()
 void MainWindowTest::webFolder()
 {
     fixtures::TempDir web;
-    window_->setStatus("avant");
+    window_->runReport().setStatus("avant");
     QVERIFY(find<gui::FolderList>("Dir2")->openFolder(q(web.path())));
     QCOMPARE(window_->webFolder(), q(web.path()) + "/");
     QCOMPARE(find<QLabel>("Label6")->text(), q(web.path()) + "/");
@@ -829,7 +829,7 @@ void MainWindowTest::driveLists()
     QCOMPARE(drive1->count(), 2);
 
     // A drive never visited opens on its mount point, and its handlers run.
-    w.setStatus("avant");
+    w.runReport().setStatus("avant");
     drive1->setCurrentIndex(drive1->findData(q(key)));
     QCOMPARE(dir1->folder(), q(key));
     QCOMPARE(w.photoFolder(), q(key) + "/");
@@ -851,7 +851,7 @@ void MainWindowTest::driveLists()
     QCOMPARE(drive1->drive(), QStringLiteral("/"));
 
     // The web side works the same way, on its own lists.
-    w.setStatus("avant");
+    w.runReport().setStatus("avant");
     drive2->setCurrentIndex(drive2->findData(q(key)));
     QCOMPARE(dir2->folder(), q(sub)); // visited through Dir1: drives remember for every list
     QCOMPARE(w.webFolder(), q(sub) + "/");
@@ -912,7 +912,7 @@ void MainWindowTest::helpAndQuit()
 {
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    window_->setStatus("avant");
+    window_->runReport().setStatus("avant");
     click("Command4");
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(q(builtProgramFolder()) + QStringLiteral("aide.htm"))});
@@ -974,7 +974,7 @@ void MainWindowTest::runHostOperations()
     openPhotoFolder(root.path());
     click("Option1(1)"); // disables Text5; the end of a run enables it all the same
 
-    window_->setBusy(true);
+    window_->runReport().setBusy(true);
     for (const char* name : busyControls)
         QVERIFY2(!find(name)->isEnabled(), name);
     QVERIFY(frame->isVisible());
@@ -983,22 +983,22 @@ void MainWindowTest::runHostOperations()
 
     // The bar follows finished pictures, not launches; it rises from 2500 twips (167
     // pixels) below the frame's top.
-    window_->setProgress(6, 12);
+    window_->runReport().setProgress(6, 12);
     QCOMPARE(bar->geometry(), QRect(680, 232, 17, 1));
-    window_->setFinished(6, 12);
+    window_->runReport().setFinished(6, 12);
     QCOMPARE(bar->geometry(), QRect(680, 316, 17, 83));
-    window_->setFinished(12, 12);
+    window_->runReport().setFinished(12, 12);
     QCOMPARE(bar->geometry(), QRect(680, 232, 17, 167));
-    window_->setFinished(1, 3);
+    window_->runReport().setFinished(1, 3);
     QCOMPARE(bar->geometry(), QRect(680, 343, 17, 56));
 
-    window_->showFrameCount("20.5");
+    window_->runReport().showFrameCount("20.5");
     QCOMPARE(find<QLineEdit>("Text5")->text(), QStringLiteral("20.5"));
-    window_->setStatus("création  page photo <IMG_01.JPG> & été");
+    window_->runReport().setStatus("création  page photo <IMG_01.JPG> & été");
     QCOMPARE(status(), QStringLiteral("création  page photo <IMG_01.JPG> & été"));
     QCOMPARE(find<QLabel>("Label1")->textFormat(), Qt::PlainText);
 
-    window_->setBusy(false);
+    window_->runReport().setBusy(false);
     for (const char* name : busyControls)
         QVERIFY2(find(name)->isEnabled(), name);
     QVERIFY(!frame->isVisible());
@@ -1032,7 +1032,7 @@ void MainWindowTest::titleBox()
             box->accept();
         }
     });
-    const std::optional<std::string> answer = window_->askTitle();
+    const std::optional<std::string> answer = window_->runReport().askTitle();
     QCOMPARE(answer.has_value(), !title.isNull());
     if (answer)
         QCOMPARE(q(*answer), title);

@@ -324,7 +324,7 @@ void WindowAccessTest::textsReadableUnderADarkTheme()
     gui::MainWindow window(options);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.setStatus("création miniature PHOTO.JPG");
+    window.runReport().setStatus("création miniature PHOTO.JPG");
     QStringList poor;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible() || !widget->isEnabled() || widget->objectName().isEmpty())

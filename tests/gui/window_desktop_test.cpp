@@ -406,7 +406,7 @@ void WindowDesktopTest::frenchStandardButtons()
         box->reject();
     });
     if (dialog == QLatin1String("input"))
-        window->askTitle();
+        window->runReport().askTitle();
     else if (dialog == QLatin1String("question"))
         QMessageBox::question(window.get(), window->windowTitle(), QStringLiteral("?"));
     else
@@ -565,7 +565,7 @@ void WindowDesktopTest::incompleteMessage()
     outcome.checkedPictures = 40;
     for (int i = 1; i <= problems; ++i)
         outcome.problems.push_back("image manquante : " + std::to_string(i));
-    const QStringList lines = gui::MainWindow::incompleteMessage(outcome, 20, problems).split(QLatin1Char('\n'));
+    const QStringList lines = gui::incompleteMessage(outcome, 20, problems).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("L'album est incomplet : %1.").arg(head));
     QCOMPARE(lines.filter(QStringLiteral("image manquante")).size(), named);
     QCOMPARE(lines.last(), last);
@@ -602,9 +602,9 @@ void WindowDesktopTest::failedPhotosCounted()
     std::vector<std::string> lines;
     for (const QString& problem : problems)
         lines.push_back(problem.toStdString());
-    const int failed = gui::MainWindow::failedPhotoCount(lines, settings);
+    const int failed = gui::failedPhotoCount(lines, settings);
     QCOMPARE(failed, photos);
-    QCOMPARE(gui::MainWindow::failureText(failed, int(lines.size())), text);
+    QCOMPARE(gui::failureText(failed, int(lines.size())), text);
 }
 
 QTEST_MAIN(WindowDesktopTest)

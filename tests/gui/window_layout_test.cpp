@@ -4,6 +4,8 @@
 #include "gui/colour_chooser.h"
 #include "gui/main_window.h"
 
+#include "generator/album/album_format.h"
+
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -135,6 +137,7 @@ private slots:
     void places();
     void captionsFit_data();
     void captionsFit();
+    void formatButtonsFromTheFormatTable();
 
 private:
     std::unique_ptr<gui::MainWindow> window_;
@@ -221,6 +224,56 @@ void WindowLayoutTest::captionsFit()
                             .arg(needed.height())
                             .arg(box.width())
                             .arg(box.height())));
+}
+
+// The format buttons are the format table's rows, whatever their order or number: labels
+// from the table, the first four where the layout puts them, a fifth below the fourth with
+// the frame grown round it and nothing of the column overlapping.
+void WindowLayoutTest::formatButtonsFromTheFormatTable()
+{
+    using generator::AlbumFormat;
+    using generator::PageFormat;
+    using generator::PhotoOrder;
+    const std::vector<AlbumFormat> formats = {
+        {PageFormat::modern, "modern", "Moderne", PhotoOrder::date, "index.html", false},
+        {PageFormat::both, "both", "Les deux", PhotoOrder::name, "index.html", true},
+        {PageFormat::frames, "frames", "Avec cadres", PhotoOrder::name, "index.html", true},
+        {PageFormat::noFrames, "noframes", "Sans cadre", PhotoOrder::name, "page00.html", false},
+        {PageFormat::frames, "fifth", "Cinquième", PhotoOrder::name, "index.html", true},
+    };
+    const std::vector<gui::ControlRow> rows = gui::mainWindowControls(formats);
+    const auto rowNamed = [&rows](const QString& name) {
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&name](const gui::ControlRow& row) { return name == QLatin1String(row.name); });
+        return it == rows.end() ? nullptr : &*it;
+    };
+    const auto place = [](const gui::ControlRow* row) { return QRect(row->x, row->y, row->width, row->height); };
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const gui::ControlRow* button = rowNamed(gui::formatButtonObjectName(int(i)));
+        QVERIFY(button);
+        QCOMPARE(QString::fromUtf8(button->caption), QString::fromUtf8(formats[i].label));
+        QCOMPARE(QString::fromLatin1(button->container), QStringLiteral("Frame1"));
+        if (i < 4) {
+            const Place& laidOut = *std::find_if(std::begin(kMainWindow), std::end(kMainWindow), [i](const Place& p) {
+                return gui::formatButtonObjectName(int(i)) == QLatin1String(p.name);
+            });
+            QCOMPARE(place(button), QRect(laidOut.x, laidOut.y, laidOut.width, laidOut.height));
+        }
+    }
+    const QRect fourth = place(rowNamed(QStringLiteral("Option1(3)")));
+    const QRect fifth = place(rowNamed(QStringLiteral("Option1(4)")));
+    QCOMPARE(fifth.top(), fourth.bottom() + 1);
+    QVERIFY(place(rowNamed(QStringLiteral("Frame1"))).contains(place(rowNamed(QStringLiteral("Text5")))));
+    // The fifth overlaps nothing, and the grown frame nothing outside it.
+    const QRect frame = place(rowNamed(QStringLiteral("Frame1")));
+    for (const gui::ControlRow& row : rows) {
+        const QRect other = place(&row);
+        const QByteArray name(row.name);
+        if (name == "Option1(4)" || name == "Frame1" || name == "Shape2")
+            continue;
+        QVERIFY2(!other.intersects(fifth), row.name);
+        QVERIFY2(frame.contains(other) || !frame.intersects(other), row.name);
+    }
 }
 
 QTEST_MAIN(WindowLayoutTest)

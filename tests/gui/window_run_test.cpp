@@ -525,7 +525,7 @@ void WindowRunTest::waitsWhileAnotherAlbumIsMadeInItsFolder()
     options.launcher = &launcher;
     std::unique_ptr<gui::MainWindow> window = openWindow(options);
     generator::WebFolderLock other;
-    other.acquire(web_ + "/", *window);
+    other.acquire(web_ + "/", window->runReport());
 
     bool waitShown = false;
     bool launchedWhileHeld = false;
@@ -828,7 +828,7 @@ void WindowRunTest::timeLeft()
     QFETCH(int, done);
     QFETCH(int, total);
     QFETCH(QString, text);
-    QCOMPARE(gui::MainWindow::timeLeftText(elapsedMs, done, total), text);
+    QCOMPARE(gui::timeLeftText(elapsedMs, done, total), text);
 }
 
 QTEST_MAIN(WindowRunTest)

@@ -4,6 +4,7 @@
 #include "gui/desktop_start.h"
 #include "gui/folder_lists.h"
 #include "gui/main_window.h"
+#include "gui/run_report.h"
 
 #include "tests/support/jpeg_fixtures.h"
 
@@ -152,12 +153,12 @@ int main(int argc, char** argv)
     chooser->close();
 
     // The state of a run: the gauge shown, four controls disabled, a status.
-    window.setBusy(true);
-    window.setFinished(5, 12);
-    window.setStatus("création des pages photos ");
+    window.runReport().setBusy(true);
+    window.runReport().setFinished(5, 12);
+    window.runReport().setStatus("création des pages photos ");
     settle(300);
     ok &= save(window.grab(), out.filePath(QStringLiteral("window-busy.png")));
-    window.setBusy(false);
+    window.runReport().setBusy(false);
     window.hide();
 
     // How runs end: the status of a complete album, the message naming what is missing.

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "gui/main_window.h"
+#include "gui/run_report.h"
+#include "gui/run_texts.h"
+
+#include "generator/run/run_machinery.h"
 
 #include <QApplication>
 #include <QEvent>
