@@ -13,6 +13,7 @@
 #include "generator/jobs/stop_signals.h"
 #include "generator/run/program_folder.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent) : QWidget(par
         driveFolders_ = DriveFolders(options_.drives);
 
     installDriveListAccessibility();
+    installGaugeAccessibility();
     createControls();
     createRunReport();
     connectHandlers();
@@ -140,6 +142,9 @@ void MainWindow::createControls()
     // The folder lists are opened by startUp, once the handlers are there.
     for (DriveList* drives : {photoDrive_, webDrive_})
         drives->setDriveFolders(&driveFolders_);
+    // The count's own text is what a screen reader says: "18 photos".
+    photoCount_->setAccessibleDescription(QStringLiteral("Nombre de photos"));
+    gaugeBar_->setMeasure(0, 1, QString());
     photoCount_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     photoCount_->setWordWrap(false);
     for (QPushButton* button : {quitButton_, helpButton_, startButton_, openAlbumButton_})
@@ -231,7 +236,6 @@ void MainWindow::nameControls(const ControlMap& controls)
         {"Text2", "Adresse du répertoire des meilleures résolutions", ""},
         {"Label6", "Répertoire Web", ""},
         {"Label8", "Répertoire Photos", ""},
-        {"Label13", "Nombre de photos", ""},
         {"Label1", "État", ""},
         {"Shape2", "Avancement", ""},
         {"Command6", "Ouvrir l'album", "Ouvre la page d'entrée de l'album dans le navigateur."},
@@ -295,7 +299,7 @@ void MainWindow::connectHandlers()
 void MainWindow::connectOptionGroups()
 {
     // A click runs the handler even on the button already selected, so "couleur
-    // personalisée" can reopen a closed chooser.
+    // personnalisée" can reopen a closed chooser.
     connect(formats_, &QButtonGroup::idClicked, this,
             [this](int position) { formatChosen(generator::albumFormats()[std::size_t(position)]); });
     connect(backgrounds_, &QButtonGroup::idClicked, this, &MainWindow::backgroundChosen);
@@ -646,8 +650,15 @@ void MainWindow::startAlbum()
         showStatus(QStringLiteral("création annulée : choisissez un répertoire Web vide ou un album"));
         return;
     }
+    // The run disables the focused start button, which sends the focus on to whatever
+    // comes next (Aide): it comes back, so Return does not open the help.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     report_->run(std::move(settings), fragments_, options_.launcher);
     showPhotoCount();
+    if (focused && focused->isEnabled() && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
+    else if (startButton_->isEnabled())
+        startButton_->setFocus(Qt::OtherFocusReason);
     // A stop signal ended the run; now it ends the program.
     if (generator::stopSignal() != 0) {
         close();

@@ -59,7 +59,7 @@ constexpr ControlRow kRows[] = {
     {"Text4(7)", K::textBox, 544, 392, 25, 19, "", kReadOnly, kBlack, 0xFFC0C0},
     {"Option2(10)", K::optionButton, 520, 416, 17, 25},
     {"Text4(8)", K::textBox, 544, 416, 25, 19, "", kReadOnly, kBlack, 0xFFFFFF},
-    {"Option2(4)", K::optionButton, 520, 440, 153, 25, "couleur personalisée"},
+    {"Option2(4)", K::optionButton, 520, 440, 153, 25, "couleur personnalisée"},
     {"Option2(5)", K::optionButton, 520, 464, 105, 25, "image back.gif", kChecked},
     {"Picture1", K::pictureBox, 632, 464, 41, 33},
     {"Shape1", K::rectangle, 680, 232, 17, 184, "", kHidden, 0x808080, 0xE0E0E0},

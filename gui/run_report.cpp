@@ -159,7 +159,9 @@ void RunReport::setFinished(int finished, int total)
     if (photos <= 0 || total <= 0)
         return;
     const int done = int(qint64(finished) * photos / total);
-    parts_.photoCount->setText(QStringLiteral("%1 / %2 photos").arg(done).arg(photos));
+    const QString count = QStringLiteral("%1 / %2 photos").arg(done).arg(photos);
+    parts_.photoCount->setText(count);
+    parts_.gaugeBar->setMeasure(done, photos, count);
     if (!clock_.isValid())
         clock_.start();
     timeLeft_ = done >= kPhotosBeforeEstimate ? timeLeftText(clock_.elapsed(), done, photos) : QString();
@@ -178,7 +180,10 @@ void RunReport::runEnded(const generator::RunOutcome& outcome)
         parts_.openAlbum->show();
     }
     switch (outcome.ending) {
-    case Ending::complete: parts_.status->show(completeStatus(outcome), StatusLine::Tone::success); return;
+    case Ending::complete:
+        parts_.status->show(completeStatus(outcome, static_cast<int>(settings_.photoFiles.size())),
+                            StatusLine::Tone::success, checkedPicturesText(outcome));
+        return;
     case Ending::incomplete: showIncomplete(outcome); return;
     case Ending::failed:
         if (parts_.window->isVisible())
