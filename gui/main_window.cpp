@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -147,7 +148,7 @@ void MainWindow::createControls()
     gaugeBar_->setMeasure(0, 1, QString());
     photoCount_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     photoCount_->setWordWrap(false);
-    for (QPushButton* button : {quitButton_, helpButton_, startButton_, openAlbumButton_})
+    for (QPushButton* button : {quitButton_, helpButton_, startButton_, stopButton_, openAlbumButton_})
         button->setAutoDefault(true); // Return clicks, as in a dialog
     // The captions' access keys reach the lists beside them.
     controlNamed<QLabel>(controls, "Label5")->setBuddy(webFolders_);
@@ -171,6 +172,7 @@ void MainWindow::findControls(const ControlMap& controls)
     perFrameCaption_ = controlNamed<QLabel>(controls, "Label12");
     perFrameBox_ = controlNamed<QLineEdit>(controls, "Text5");
     startButton_ = controlNamed<QPushButton>(controls, "Command5");
+    stopButton_ = controlNamed<QPushButton>(controls, "Command7");
     quitButton_ = controlNamed<QPushButton>(controls, "Command1");
     helpButton_ = controlNamed<QPushButton>(controls, "Command4");
     openAlbumButton_ = controlNamed<QPushButton>(controls, "Command6");
@@ -239,6 +241,7 @@ void MainWindow::nameControls(const ControlMap& controls)
         {"Label1", "État", ""},
         {"Shape2", "Avancement", ""},
         {"Command6", "Ouvrir l'album", "Ouvre la page d'entrée de l'album dans le navigateur."},
+        {"Command7", "Arrêter la réalisation", "Échap aussi. Les images déjà faites sont gardées."},
     };
     // clang-format on
     for (const auto& entry : kNames) {
@@ -270,6 +273,7 @@ void MainWindow::createRunReport()
     parts.openAlbum = openAlbumButton_;
     parts.frameCount = perFrameBox_;
     parts.start = startButton_;
+    parts.stop = stopButton_;
     // Everything the run read at its start is held until it ends: the folders, the format
     // group, the order, the name case. The links, the sound and the background may change
     // mid-run.
@@ -293,6 +297,10 @@ void MainWindow::connectHandlers()
     connect(quitButton_, &QPushButton::clicked, this, &MainWindow::quit);
     connect(helpButton_, &QPushButton::clicked, this, &MainWindow::openHelp);
     connect(startButton_, &QPushButton::clicked, this, &MainWindow::startAlbum);
+    connect(stopButton_, &QPushButton::clicked, this, &MainWindow::stopAlbum);
+    // Escape stops a run too: the shortcut lives with the button, shown only during a run.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), stopButton_);
+    connect(escape, &QShortcut::activated, this, &MainWindow::stopAlbum);
     connect(openAlbumButton_, &QPushButton::clicked, this, &MainWindow::openAlbum);
 }
 
@@ -664,6 +672,15 @@ void MainWindow::startAlbum()
         close();
         QCoreApplication::quit();
     }
+}
+
+void MainWindow::stopAlbum()
+{
+    if (!report_->isRunning() || report_->jobsEnded() || report_->stopAsked())
+        return;
+    report_->requestStop();
+    stopButton_->setEnabled(false);
+    showStatus(QStringLiteral("arrêt demandé : fin des réductions en cours…"));
 }
 
 void MainWindow::openAlbum()

@@ -130,6 +130,7 @@ private:
     void quit();
     void openHelp();
     void startAlbum();
+    void stopAlbum();
     void openAlbum();
     bool webFolderMayBeUsed();
 
@@ -156,6 +157,7 @@ private:
     QLabel* perFrameCaption_ = nullptr;
     QLineEdit* perFrameBox_ = nullptr;
     QPushButton* startButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPushButton* openAlbumButton_ = nullptr;

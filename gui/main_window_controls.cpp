@@ -37,6 +37,8 @@ constexpr ControlRow kRows[] = {
     {"Label12", K::label, 488, 144, 129, 25, "Nombre de miniatures par cadre choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Text5", K::textBox, 632, 144, 41, 25, "16", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Command5", K::pushButton, 16, 264, 209, 33, "&Lancer la réalisation  des pages", kDisabled},
+    // In the start button's place during a run.
+    {"Command7", K::pushButton, 16, 264, 209, 33, "Arrêt&er la réalisation", kHidden},
     {"Command1", K::pushButton, 256, 264, 97, 33, "&Quitter"},
     {"Command4", K::pushButton, 376, 264, 89, 33, "&Aide"},
     {"Label7", K::label, 512, 184, 137, 17, "4- Choix a&rrière plan", kNormal, kBlue},

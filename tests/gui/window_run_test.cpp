@@ -116,6 +116,8 @@ private slots:
     void closingAsksDuringARun_data();
     void closingAsksDuringARun();
     void closingStopsRealJobs();
+    void stoppedAndReadyForAnother_data();
+    void stoppedAndReadyForAnother();
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
@@ -428,7 +430,7 @@ void WindowRunTest::closingAsksDuringARun()
     if (stop) {
         QVERIFY(!window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(2));
-        QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
+        QVERIFY(status(window.get()).startsWith(QString::fromUtf8(generator::kRunStoppedStatus)));
     } else {
         QVERIFY(window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
@@ -465,7 +467,7 @@ void WindowRunTest::closingStopsRealJobs()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(questionCatcher.count(), 1);
     QVERIFY(!window->isVisible());
-    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
+    QVERIFY(status(window.get()).startsWith(QString::fromUtf8(generator::kRunStoppedStatus)));
     // The run waited for its jobs: no child of this process is left.
     QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
     int pictures = 0;
@@ -487,6 +489,69 @@ void WindowRunTest::closingStopsRealJobs()
     }
     // How many pictures were made before the stop depends on the machine's processors.
     QVERIFY(pictures > 0);
+}
+
+void WindowRunTest::stoppedAndReadyForAnother_data()
+{
+    QTest::addColumn<bool>("escape"); // else the button
+    QTest::newRow("Arrêter") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// Real resizer jobs, stopped from the window while it stays open: the jobs end, the status
+// says the album is incomplete, and the window makes the whole album at the next click.
+void WindowRunTest::stoppedAndReadyForAnother()
+{
+    QFETCH(bool, escape);
+    for (int i = 1; i <= 8; ++i) {
+        fixtures::writeFile(photos_ + "/Grande" + std::to_string(i) + ".jpg",
+                            fixtures::makeJpeg({.width = 1600, .height = 1200}));
+    }
+    std::unique_ptr<gui::MainWindow> window = openWindow(testOptions());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* start = control<QPushButton>(window.get(), QStringLiteral("Command5"));
+    auto* stop = control<QPushButton>(window.get(), QStringLiteral("Command7"));
+    QVERIFY(!stop->isVisible());
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+    bool stopShown = false;
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, window.get(), [&] {
+        std::error_code error;
+        if (!fs::exists(web_ + "/jpeg/GRANDE1.JPG", error))
+            return;
+        stopper.stop();
+        stopShown = stop->isVisible() && stop->isEnabled() && !start->isVisible();
+        if (escape) {
+            // The title box has just closed: the window is the active one again, as for a person.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        } else
+            QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    stopper.start(10);
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(stopShown);
+    QVERIFY(!window->isRunning());
+    QVERIFY(window->isVisible());
+    QVERIFY2(
+        status(window.get())
+            .startsWith(QString::fromUtf8(generator::kRunStoppedStatus) + QStringLiteral(" : l'album est incomplet")),
+        qPrintable(status(window.get())));
+    QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
+    QVERIFY(!fs::exists(web_ + "/jpeg/GRANDE8.JPG"));
+    QVERIFY(start->isVisible() && start->isEnabled());
+    QVERIFY(!stop->isVisible());
+
+    // Ready for another run, which finishes the album.
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(titleCatcher.count(), 2);
+    QVERIFY2(status(window.get()).startsWith(QStringLiteral("album terminé : 8 photos vérifiées")),
+             qPrintable(status(window.get())));
 }
 
 void WindowRunTest::failedRunIsReported()
