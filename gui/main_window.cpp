@@ -3,6 +3,7 @@
 #include "gui/colour_chooser.h"
 #include "gui/default_album_folder.h"
 #include "gui/filled_shape.h"
+#include "gui/form_layout.h"
 #include "gui/path_label.h"
 #include "gui/run_report.h"
 #include "gui/run_texts.h"
@@ -37,9 +38,6 @@
 namespace gui {
 
 namespace {
-
-constexpr int kClientWidth = 714;
-constexpr int kClientHeight = 588;
 
 // The background group's option to its swatch box; -1 for the two options without one.
 constexpr int kSwatchOfBackground[] = {0, 1, 2, 3, -1, -1, 4, 5, 6, 7, 8};
@@ -116,15 +114,18 @@ void MainWindow::createControls()
     setFont(formFont());
     setPalette(formPalette());
     setAutoFillBackground(true);
-    setFixedSize(kClientWidth, kClientHeight);
+    resize(FormLayout::startSize());
 
+    // The form follows the window down to its smallest size, then scrolls.
     form_ = new QWidget;
     form_->setObjectName(QStringLiteral("form"));
-    form_->setFixedSize(kClientWidth, kClientHeight);
+    form_->setMinimumSize(FormLayout::smallestSize());
     form_->setAutoFillBackground(true);
+    form_->installEventFilter(this);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
     scroll->setWidget(form_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,6 +137,8 @@ void MainWindow::createControls()
     const ControlMap controls = buildControls(form_, mainWindowControls());
     findControls(controls);
     nameControls(controls);
+    formLayout_ = std::make_unique<FormLayout>(mainWindowControls(), controls, photoCount_, photoList_);
+    formLayout_->place(FormLayout::startSize());
 
     QImageReader texture(programFolder + QString::fromLatin1(generator::kBackgroundData), "gif");
     controlNamed<PictureBox>(controls, "Picture1")->setPicture(texture.read());
@@ -146,7 +149,7 @@ void MainWindow::createControls()
     // The count's own text is what a screen reader says: "18 photos".
     photoCount_->setAccessibleDescription(QStringLiteral("Nombre de photos"));
     gaugeBar_->setMeasure(0, 1, QString());
-    photoCount_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    photoCount_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     photoCount_->setWordWrap(false);
     for (QPushButton* button : {quitButton_, helpButton_, startButton_, stopButton_, openAlbumButton_})
         button->setAutoDefault(true); // Return clicks, as in a dialog
@@ -426,8 +429,8 @@ void MainWindow::placeOnScreen()
     if (frame.isNull() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         frame = kAssumedFrame;
     const WindowPlacement placement =
-        placeWindow(screen->geometry(), screen->availableGeometry(), QSize(kClientWidth, kClientHeight), frame);
-    setFixedSize(placement.clientSize);
+        placeWindow(screen->geometry(), screen->availableGeometry(), FormLayout::startSize(), frame);
+    resize(placement.clientSize);
     move(placement.frameTopLeft);
 }
 
@@ -748,6 +751,10 @@ void MainWindow::copyLiveOptions(generator::AlbumSettings& settings) const
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == form_ && event->type() == QEvent::Resize) {
+        formLayout_->place(form_->size());
+        return false;
+    }
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

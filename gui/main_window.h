@@ -33,6 +33,7 @@ class ProcessLauncher;
 namespace gui {
 
 class FilledShape;
+class FormLayout;
 class PathLabel;
 class RunReport;
 
@@ -141,6 +142,7 @@ private:
     MainWindowOptions options_;
     // The controls' surface; it scrolls when the screen is too small for the whole window.
     QWidget* form_ = nullptr;
+    std::unique_ptr<FormLayout> formLayout_;
     QPointer<ColourChooser> chooser_;
     DriveFolders driveFolders_;
     std::unique_ptr<StatusLine> status_;

@@ -4,6 +4,7 @@
 #include "gui/colour_chooser.h"
 #include "gui/filled_shape.h"
 #include "gui/folder_lists.h"
+#include "gui/form_layout.h"
 #include "gui/main_window.h"
 
 #include "generator/album/photo_list.h"
@@ -196,7 +197,7 @@ void MainWindowTest::startUpState_data()
     row("Label4", "colour", blue);
     row("Drive1", "text", QStringLiteral("/"));
     row("Dir1", "text", pictures);
-    row("File1", "shown", false);
+    row("File1", "shown", true);
     row("File1", "count", 0);
     row("Frame1", "text", QStringLiteral("3 - choix du &format"));
     row("Frame1", "colour", blue);
@@ -356,7 +357,10 @@ void MainWindowTest::startUpWindow()
 {
     gui::MainWindow& w = *window_;
     QCOMPARE(w.windowTitle(), QStringLiteral("générateur de pages WEB photos"));
-    QCOMPARE(w.size(), QSize(714, 588));
+    // The table's layout with the photo column, as far as the screen allows.
+    QCOMPARE(w.height(), gui::FormLayout::startSize().height());
+    QVERIFY(w.width() <= gui::FormLayout::startSize().width());
+    QVERIFY(w.width() >= std::min(gui::FormLayout::startSize().width(), w.screen()->availableGeometry().width() - 8));
     QCOMPARE(w.palette().color(QPalette::Window), QColor(0xC0C0C0));
     QCOMPARE(w.font().pointSizeF(), 8.25);
     QVERIFY(w.font().bold());

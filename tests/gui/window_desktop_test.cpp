@@ -335,10 +335,10 @@ void WindowDesktopTest::tabLandsOnTheSelectedOption_data()
     QTest::addColumn<QString>("select"); // clicked first; "" keeps the start-up choice
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("format, at start") << "Dir1"
+    QTest::newRow("format, at start") << "File1"
                                       << ""
                                       << "Option1(0)";
-    QTest::newRow("format, both chosen") << "Dir1"
+    QTest::newRow("format, both chosen") << "File1"
                                          << "Option1(2)"
                                          << "Option1(2)";
     QTest::newRow("background, image at start") << "Command4"
