@@ -112,7 +112,8 @@ void MainWindow::createControls()
 {
     setWindowTitle(QStringLiteral("générateur de pages WEB photos"));
     setFont(formFont());
-    setPalette(formPalette());
+    adoptStylePalette();
+    setPalette(windowPalette());
     setAutoFillBackground(true);
     resize(FormLayout::startSize());
 
