@@ -1,6 +1,5 @@
 #include "generator/modern/modern_run.h"
 
-#include "common/program_names.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_facts.h"
@@ -71,25 +70,20 @@ void permute(std::vector<T>& items, const std::vector<std::size_t>& order)
 }
 
 // The photo's one job: thumbnails first (the index needs them first), then the copies.
-LaunchRequest photoJob(const AlbumSettings& settings, const ModernPhoto& photo)
+ResizeJob photoJob(const AlbumSettings& settings, const ModernPhoto& photo)
 {
-    LaunchRequest request;
-    request.program = settings.programFolder + common::kResizerProgram;
+    ResizeJob job;
+    job.photo = settings.photoFolder + photo.listed;
+    job.album = settings.webFolder;
     // Sequential copies stream to their files as their rows come, several times faster
     // than progressive ones and with the same pixels; the files are a few percent larger.
-    request.options = {"--sequential"};
-    const std::string input = settings.photoFolder + photo.listed;
+    job.sequential = true;
     for (const auto* list : {&photo.thumbnails, &photo.copies}) {
-        for (const ModernCopy& copy : *list) {
-            const std::string output = modernImageFolder(settings.webFolder, copy.step) + photo.adjusted;
-            if (request.arguments.empty())
-                request.arguments = {std::to_string(copy.size), input, output};
-            else
-                request.arguments.insert(request.arguments.end(), {std::to_string(copy.size), output});
-        }
+        for (const ModernCopy& copy : *list)
+            job.copies.push_back(
+                {copy.size, std::string(kModernImageFolder) + "/" + std::to_string(copy.step), photo.adjusted});
     }
-    request.commandLine = resizerCommandLine(request.program, request.arguments, request.options);
-    return request;
+    return job;
 }
 
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
@@ -155,8 +149,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
         writeAlbumPage(run, pageFolder + photo.page, modernPhotoText(templates, settings, photos, i));
         run.host.setStatus("création  page photo " + photo.adjusted);
         stopIfRequested(host);
-        const LaunchRequest job = photoJob(settings, photo);
-        tools.launcher.launch(job);
+        tools.launcher.launchPicture(photoJob(settings, photo), kEveryCopy);
         countLaunchedJob(counters, host);
         tools.pacing.pauseAfterLaunch(
             host, pauseUnits(LaunchPlace::photoPages, sourceFileSize(settings.photoFolder + photo.listed)));

@@ -3,6 +3,7 @@
 #include "generator/album/album_layout.h"
 #include "generator/album/page_text.h"
 #include "generator/album/photo_names.h"
+#include "generator/jobs/job_sink.h"
 #include "generator/jobs/pacing.h"
 #include "generator/run/run_host.h"
 #include "generator/web/page_file.h"
@@ -29,12 +30,10 @@ PhotoNames nextPhoto(RunContext& run, std::size_t index)
 void launchAndPace(RunContext& run, LaunchPlace place, const PhotoNames& photo)
 {
     stopIfRequested(run.host);
-    const LaunchPlaceRow& row = launchPlace(place);
-    const std::string input = run.settings.photoFolder + photo.listed;
-    const ResizerJob job{row.size, input, albumSubFolder(run.settings.webFolder, row.subFolder) + photo.adjusted};
-    launchResizerJob(run.launcher, run.settings.programFolder, job);
+    const ResizeJob job = classicPhotoJob(run.settings, photo.listed, photo.adjusted);
+    run.launcher.launchPicture(job, copyInFolder(job, launchPlace(place).subFolder));
     countLaunchedJob(run.counters, run.host);
-    run.pacing.pauseAfterLaunch(run.host, pauseUnits(place, sourceFileSize(input)));
+    run.pacing.pauseAfterLaunch(run.host, pauseUnits(place, sourceFileSize(job.photo)));
 }
 
 void writeAlbumPage(RunContext& run, const std::string& path, const std::string& text)

@@ -11,7 +11,7 @@ namespace generator {
 
 class AlbumFolders;
 class LaunchPacing;
-class ProcessLauncher;
+class PictureLauncher;
 class RunHost;
 struct PageFragments;
 
@@ -20,7 +20,7 @@ struct RunContext {
     AlbumSettings& settings;
     RunHost& host;
     const PageFragments& fragments;
-    ProcessLauncher& launcher;
+    PictureLauncher& launcher;
     LaunchPacing& pacing;
     JobCounters& counters;
     // The run's open folders, where pages are written; none for a writer called alone

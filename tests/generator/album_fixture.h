@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/jobs/job_sink.h"
 #include "generator/run/generation_run.h"
 #include "generator/run/run_context.h"
 #include "recording_host.h"
@@ -16,13 +17,24 @@
 
 namespace album_testing {
 
-// Records each launch instead of starting a process; the test may act at a launch.
-class RecordingLauncher : public generator::ProcessLauncher {
+// Records each launch instead of starting a process; the test may act at a launch. It
+// stands for the whole launch chain (a picture asked by a page becomes the process that
+// chain would start, one per picture) or for the processes alone (RunSetup::standIn).
+class RecordingLauncher : public generator::ProcessLauncher, public generator::PictureLauncher {
 public:
     std::vector<generator::LaunchRequest> launches;
     std::function<void(const generator::LaunchRequest&)> onLaunch;
     testing_host::RecordingHost* log = nullptr;
     std::string hidePrefix; // left out of the logged command lines
+    std::string program;    // the resizer, for the pictures asked by a page
+
+    void launchPicture(const generator::ResizeJob& photoJob, std::size_t copy) override
+    {
+        if (copy == generator::kEveryCopy)
+            launch(generator::resizerRequest(program, photoJob));
+        else
+            launch(generator::resizerRequest(program, generator::withCopies(photoJob, {photoJob.copies.at(copy)})));
+    }
 
     void launch(const generator::LaunchRequest& request) override
     {
@@ -82,6 +94,7 @@ public:
         settings.photoFolder = photos;
         settings.webFolder = web;
         settings.programFolder = program;
+        launcher.program = program + "brunsk";
         host.title = "mes vacances 2001";
         settings.albumTitle = *host.title; // what a run takes from the title box
     }

@@ -151,6 +151,7 @@ TEST(ThumbnailPages, WholePagesFor1And8And9And16Photos)
         SCOPED_TRACE(std::to_string(c.photos) + " photos");
         album_testing::Album album;
         album.addNumberedPhotos(c.photos);
+        album.settings.pageFormat = PageFormat::noFrames;
         RunContext run = album.context();
         ThumbnailPages(run);
         std::vector<std::string> expectedFiles = {"jpeg/", "mini/", "minia/"};
@@ -168,6 +169,7 @@ TEST(ThumbnailPages, StartPageEndsOnAnEmptyRowAfterAMultipleOfFour)
 {
     album_testing::Album album;
     album.addNumberedPhotos(32);
+    album.settings.pageFormat = PageFormat::noFrames;
     RunContext run = album.context();
     ThumbnailPages(run);
     const std::string links = pageLink(1) + pageLink(2) + pageLink(3) + pageLink(4) + L::RowClose + L::RowOpen;
@@ -184,6 +186,7 @@ TEST(ThumbnailPages, LaunchesAndPausesByRowAndPhotoSize)
     const std::uintmax_t sizes[] = {800000, large, 10, 10, large, 10, 10, 10, large, 10};
     for (int i = 0; i < 10; ++i)
         album.addPhoto(numbered(i + 1) + ".jpg", sizes[i]);
+    album.settings.pageFormat = PageFormat::noFrames;
     RunContext run = album.context();
     ThumbnailPages(run);
     EXPECT_EQ(album.pacing.units, (std::vector<int>{9, 45, 9, 9, 50, 10, 10, 10, 50, 10}));
@@ -207,6 +210,7 @@ TEST(FtpLinks, BlanksAroundTheAddressAreTrimmedInLinksAndKeptInText)
     album.settings.originalUrl = "  ftp://h/o/ ";
     album.settings.linkHighRes = true;
     album.settings.highResUrl = " ftp://h/r/  ";
+    album.settings.pageFormat = PageFormat::noFrames;
     RunContext run = album.context();
     ThumbnailPages(run);
     g_photo(run);
