@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/jobs/job_sink.h"
+#include "generator/run/album_plan.h"
 #include "generator/run/generation_run.h"
 #include "generator/run/run_context.h"
 #include "recording_host.h"
@@ -83,6 +84,7 @@ public:
     RecordingLauncher launcher;
     RecordingPacing pacing;
     generator::JobCounters counters;
+    generator::AlbumPlan plan;
 
     Album()
     {
@@ -113,13 +115,15 @@ public:
         settings.photoFiles.push_back(name);
     }
 
-    // Writers need the album's sub-folders and the counters that the run makes first.
+    // The run's steps need the album's sub-folders, the counters and the plan that the run
+    // makes first.
     generator::RunContext context()
     {
         for (const char* sub : {"jpeg", "mini", "minia"})
             std::filesystem::create_directories(web + sub);
         counters = generator::startJobCounters(settings.photoFiles.size(), settings.imagesPerPhoto());
-        return {settings, host, fragments, launcher, pacing, counters};
+        plan = generator::planAlbum(settings);
+        return {settings, host, fragments, launcher, pacing, counters, plan};
     }
 
     void run() { generator::GenerationRun(settings, host, {fragments, launcher, pacing}); }
