@@ -51,12 +51,16 @@ ChoiceFrames choiceFrames(const AlbumSettings& settings, std::size_t photos, boo
     return frames;
 }
 
+std::string choiceFrameOpening(const AlbumSettings& settings, const PageFragments& f)
+{
+    return f.ChoiceHead + settings.backgroundColour + f.ChoiceTableOpen;
+}
+
 // The frames of several differ from the single one in their line ends: each row on a line
 // of its own.
-std::string choiceFrameText(const AlbumPlan& plan, const AlbumSettings& settings, const PageFragments& f,
-                            const ChoiceFrames& frames, int k)
+std::string choiceFrameRest(const AlbumPlan& plan, const PageFragments& f, const ChoiceFrames& frames, int k)
 {
-    std::string text = f.ChoiceHead + settings.backgroundColour + f.ChoiceTableOpen;
+    std::string text;
     const std::string lineEnd = frames.single ? "" : "\r\n";
     if (!frames.single && k != 0)
         text += lineEnd + previousRow(k - 1);
@@ -66,6 +70,12 @@ std::string choiceFrameText(const AlbumPlan& plan, const AlbumSettings& settings
     if (!frames.single && k != frames.frameCount() - 1)
         text += lineEnd + nextRow(k + 1);
     return text + lineEnd + f.ChoiceEnd;
+}
+
+std::string choiceFrameText(const AlbumPlan& plan, const AlbumSettings& settings, const PageFragments& f,
+                            const ChoiceFrames& frames, int k)
+{
+    return choiceFrameOpening(settings, f) + choiceFrameRest(plan, f, frames, k);
 }
 
 double clampedThumbnailsPerFrame(double thumbnailsPerFrame)

@@ -27,6 +27,10 @@ struct ChoiceFrames {
 // single: every thumbnail in framec00.html, whatever thumbnailsPerFrame says.
 ChoiceFrames choiceFrames(const AlbumSettings& settings, std::size_t photos, bool single);
 
+// Frame k in the two pieces a run writes it in: the opening (the colour) as the frame
+// begins, the rest once its thumbnails are launched; and whole.
+std::string choiceFrameOpening(const AlbumSettings& settings, const PageFragments& fragments);
+std::string choiceFrameRest(const AlbumPlan& plan, const PageFragments& fragments, const ChoiceFrames& frames, int k);
 std::string choiceFrameText(const AlbumPlan& plan, const AlbumSettings& settings, const PageFragments& fragments,
                             const ChoiceFrames& frames, int k);
 

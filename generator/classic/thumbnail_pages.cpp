@@ -22,44 +22,6 @@ std::string cellText(const PlannedPhoto& photo, const AlbumSettings& s, const Pa
         + f.ThumbImageClose + nameForText(adjusted) + originalLink + highResLink + f.ThumbCellClose;
 }
 
-std::string pageOpening(const AlbumSettings& s, const PageFragments& f, int number)
-{
-    const std::string title = thumbnailPageTitle(number);
-    return f.ThumbHeadOpen + title + f.ThumbBodyOpen + s.backgroundColour + f.ThumbCenterOpen + f.CenterOpen + title
-        + f.CenterClose + f.ThumbTableOpen;
-}
-
-std::string fullPageText(const AlbumPlan& plan, const AlbumSettings& s, const PageFragments& f, int n, int pageCount)
-{
-    const std::size_t first = static_cast<std::size_t>(n - 1) * kThumbnailCellsPerPage;
-    std::string text = pageOpening(s, f, n);
-    for (std::size_t i = 0; i < kThumbnailCellsPerRow; ++i)
-        text += cellText(plan.photos[first + i], s, f, LinkEnd::blank);
-    text += f.RowClose + f.RowOpen;
-    for (std::size_t i = kThumbnailCellsPerRow; i < kThumbnailCellsPerPage; ++i)
-        text += cellText(plan.photos[first + i], s, f, LinkEnd::bare);
-    text += f.RowClose + f.TableClose;
-    if (n == 1)
-        text += f.NavStartOnly;
-    else
-        text += f.NavPreviousOpen + thumbnailPageName(std::max(n - 1, 1)) + f.NavPreviousClose;
-    if (n == pageCount)
-        text += f.NavCenterClose + f.PageEnd;
-    else
-        text += f.NavNextOpen + thumbnailPageName(std::min(n + 1, pageCount)) + f.NavNextClose + f.PageEnd;
-    return text;
-}
-
-std::string closingPageText(const AlbumPlan& plan, const AlbumSettings& s, const PageFragments& f, int m)
-{
-    const std::size_t first = static_cast<std::size_t>(m - 1) * kThumbnailCellsPerPage;
-    std::string text = pageOpening(s, f, m);
-    for (std::size_t i = first; i < first + kThumbnailCellsPerPage; ++i)
-        text += i < plan.photos.size() ? cellText(plan.photos[i], s, f, LinkEnd::bare) : f.EmptyCell;
-    return text + f.RowClose + f.TableClose + f.NavPreviousOpen + thumbnailPageName(std::max(m - 1, 1))
-        + f.NavPreviousClose + f.NavCenterClose + f.PageEnd;
-}
-
 } // namespace
 
 PageSplit thumbnailPageSplit(std::size_t photos)
@@ -67,13 +29,59 @@ PageSplit thumbnailPageSplit(std::size_t photos)
     return splitIntoPages(static_cast<int>(photos), kThumbnailCellsPerPage);
 }
 
+ThumbnailPage::ThumbnailPage(const AlbumPlan& plan, const PageFragments& fragments, int number)
+    : plan_(plan), f_(fragments), number_(number)
+{
+    const PageSplit split = thumbnailPageSplit(plan.photos.size());
+    pageCount_ = split.pageCount();
+    full_ = number <= split.fullPages;
+    first_ = static_cast<std::size_t>(number - 1) * kThumbnailCellsPerPage;
+    cells_ = full_ ? kThumbnailCellsPerPage : (number == split.fullPages + 1 ? split.remainder : 0);
+}
+
+std::string ThumbnailPage::opening(const AlbumSettings& s) const
+{
+    const std::string title = thumbnailPageTitle(number_);
+    return f_.ThumbHeadOpen + title + f_.ThumbBodyOpen + s.backgroundColour + f_.ThumbCenterOpen + f_.CenterOpen + title
+        + f_.CenterClose + f_.ThumbTableOpen;
+}
+
+std::string ThumbnailPage::cell(int k, const AlbumSettings& s) const
+{
+    const bool firstRow = full_ && k < kThumbnailCellsPerRow;
+    std::string text = cellText(plan_.photos[photo(k)], s, f_, firstRow ? LinkEnd::blank : LinkEnd::bare);
+    if (full_ && k == kThumbnailCellsPerRow - 1)
+        text += f_.RowClose + f_.RowOpen;
+    return text;
+}
+
+std::string ThumbnailPage::ending() const
+{
+    if (!full_) {
+        std::string text;
+        for (int i = cells_; i < kThumbnailCellsPerPage; ++i)
+            text += f_.EmptyCell;
+        return text + f_.RowClose + f_.TableClose + f_.NavPreviousOpen + thumbnailPageName(std::max(number_ - 1, 1))
+            + f_.NavPreviousClose + f_.NavCenterClose + f_.PageEnd;
+    }
+    std::string text = f_.RowClose + f_.TableClose;
+    if (number_ == 1)
+        text += f_.NavStartOnly;
+    else
+        text += f_.NavPreviousOpen + thumbnailPageName(std::max(number_ - 1, 1)) + f_.NavPreviousClose;
+    if (number_ == pageCount_)
+        return text + f_.NavCenterClose + f_.PageEnd;
+    return text + f_.NavNextOpen + thumbnailPageName(std::min(number_ + 1, pageCount_)) + f_.NavNextClose + f_.PageEnd;
+}
+
 std::string thumbnailPageText(const AlbumPlan& plan, const AlbumSettings& settings, const PageFragments& fragments,
                               int number)
 {
-    const PageSplit split = thumbnailPageSplit(plan.photos.size());
-    if (number <= split.fullPages)
-        return fullPageText(plan, settings, fragments, number, split.pageCount());
-    return closingPageText(plan, settings, fragments, number);
+    const ThumbnailPage page(plan, fragments, number);
+    std::string text = page.opening(settings);
+    for (int k = 0; k < page.cellCount(); ++k)
+        text += page.cell(k, settings);
+    return text + page.ending();
 }
 
 std::string thumbnailStartPageText(const AlbumPlan& plan, const AlbumSettings& s, const PageFragments& f)

@@ -16,20 +16,23 @@ namespace generator {
 
 namespace {
 
-// A thumbnail page: its thumbnails' launches, then the page as the options stand then.
-void thumbnailPage(RunContext& run, int number, std::size_t first, std::size_t count, bool full)
+// A thumbnail page, each piece written from the options as they stand when its turn comes,
+// each thumbnail's launch right after its cell.
+void thumbnailPage(RunContext& run, int number)
 {
+    const ThumbnailPage page(run.plan, run.fragments, number);
     run.host.refreshLiveOptions(run.settings);
+    std::string text = page.opening(run.settings);
     run.host.yield();
-    for (std::size_t i = first; i < first + count; ++i) {
+    for (int k = 0; k < page.cellCount(); ++k) {
         LaunchPlace place = LaunchPlace::thumbnailClosingPage;
-        if (full)
-            place = i - first < kThumbnailCellsPerRow ? LaunchPlace::thumbnailFirstRow
-                                                      : LaunchPlace::thumbnailSecondRow;
-        launchAtPlace(run, place, i, " création miniature ", 1);
+        if (page.full())
+            place = k < kThumbnailCellsPerRow ? LaunchPlace::thumbnailFirstRow : LaunchPlace::thumbnailSecondRow;
+        run.host.refreshLiveOptions(run.settings);
+        text += page.cell(k, run.settings);
+        launchAtPlace(run, place, page.photo(k), " création miniature ", 1);
     }
-    writeAlbumPage(run, run.settings.webFolder + thumbnailPageName(number),
-                   thumbnailPageText(run.plan, run.settings, run.fragments, number));
+    writeAlbumPage(run, run.settings.webFolder + thumbnailPageName(number), text + page.ending());
 }
 
 std::string choiceFramesOf(RunContext& run, bool single)
@@ -39,11 +42,14 @@ std::string choiceFramesOf(RunContext& run, bool single)
     const int yields = single ? 1 : 2;
     for (int k = 0; k < frames.frameCount(); ++k) {
         run.host.refreshLiveOptions(run.settings);
+        const std::string opening = choiceFrameOpening(run.settings, run.fragments);
         const std::size_t first = frames.first(k);
-        for (std::size_t i = first; i < first + frames.count(k, run.plan.photos.size()); ++i)
+        for (std::size_t i = first; i < first + frames.count(k, run.plan.photos.size()); ++i) {
+            run.host.refreshLiveOptions(run.settings);
             launchAtPlace(run, place, i, "création photo du cadre choix ", yields);
+        }
         writeAlbumPage(run, run.settings.webFolder + choiceFrameName(k),
-                       choiceFrameText(run.plan, run.settings, run.fragments, frames, k));
+                       opening + choiceFrameRest(run.plan, run.fragments, frames, k));
     }
     return run.plan.firstPhotoPage();
 }
@@ -54,13 +60,11 @@ void ThumbnailPages(RunContext& run)
 {
     const PageSplit split = thumbnailPageSplit(run.plan.photos.size());
     for (int n = 1; n <= split.fullPages; ++n) {
-        thumbnailPage(run, n, static_cast<std::size_t>(n - 1) * kThumbnailCellsPerPage, kThumbnailCellsPerPage, true);
+        thumbnailPage(run, n);
         run.host.setStatus("création des pages miniatures  " + std::to_string(n));
     }
     // Written even when no photo is left for it; the navigation never counts it then.
-    const int closing = split.fullPages + 1;
-    thumbnailPage(run, closing, static_cast<std::size_t>(split.fullPages) * kThumbnailCellsPerPage,
-                  static_cast<std::size_t>(split.remainder), false);
+    thumbnailPage(run, split.fullPages + 1);
     run.host.refreshLiveOptions(run.settings);
     const std::string text = thumbnailStartPageText(run.plan, run.settings, run.fragments);
     run.host.yield();

@@ -39,7 +39,6 @@ void launchWholeJobAndPace(RunContext& run, std::size_t photo)
 
 void launchAtPlace(RunContext& run, LaunchPlace place, std::size_t photo, const std::string& status, int yields)
 {
-    run.host.refreshLiveOptions(run.settings);
     run.host.setStatus(status + run.plan.photos[photo].adjusted);
     launchAndPace(run, place, photo);
     for (int i = 0; i < yields; ++i)

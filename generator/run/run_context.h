@@ -37,9 +37,9 @@ void launchAndPace(RunContext& run, LaunchPlace place, std::size_t photo);
 // The same for every picture of the photo at once, paced as a photo page's launch.
 void launchWholeJobAndPace(RunContext& run, std::size_t photo);
 
-// What the run does at a thumbnail's launch place: take in the options the user changed
-// meanwhile (they reach the pages still to be written), show status + the photo's name,
-// launchAndPace, and yield yields times.
+// What the run does at a thumbnail's launch place: show status + the photo's name,
+// launchAndPace, and yield yields times. (The caller took in the options the user changed
+// meanwhile, before the thumbnail's piece of its page.)
 void launchAtPlace(RunContext& run, LaunchPlace place, std::size_t photo, const std::string& status, int yields);
 
 // Writes a finished page, unless the host asked the run to stop.
