@@ -7,7 +7,7 @@ namespace generator {
 
 std::string titleFrameText(const AlbumSettings& s, const PageFragments& f)
 {
-    std::string text = f.TitleFrameHead + s.backgroundColour + f.TitleFrameTableOpen;
+    std::string text = titleFrameHead(s.soundChoice) + s.backgroundColour + f.TitleFrameTableOpen;
     if (s.linkToIndex)
         text += f.TitleFrameIndexLink;
     return text + f.TitleFrameTitleOpen + s.albumTitle + f.TitleFrameEnd;

@@ -7,8 +7,8 @@ namespace generator {
 struct AlbumSettings;
 struct PageFragments;
 
-// frame1.html, the title banner of the framed album, with the head of the sound choice
-// that holds when it is written.
+// frame1.html, the title banner of the framed album, with the head of the settings' sound
+// choice as it stands when it is written.
 std::string titleFrameText(const AlbumSettings& settings, const PageFragments& fragments);
 
 } // namespace generator

@@ -16,6 +16,15 @@ ResizeJob withCopies(const ResizeJob& job, std::vector<ResizeCopy> copies)
     return part;
 }
 
+std::size_t copyInFolder(const ResizeJob& job, const std::string& folder)
+{
+    for (std::size_t i = 0; i < job.copies.size(); ++i) {
+        if (job.copies[i].folder == folder)
+            return i;
+    }
+    return job.copies.size();
+}
+
 namespace {
 
 std::vector<std::string> options(const ResizeJob& job)

@@ -42,6 +42,9 @@ std::string copyPath(const ResizeJob& job, const ResizeCopy& copy);
 // that are not up to date).
 ResizeJob withCopies(const ResizeJob& job, std::vector<ResizeCopy> copies);
 
+// Which copy of the job goes to the album folder; copies.size() when none does.
+std::size_t copyInFolder(const ResizeJob& job, const std::string& folder);
+
 // The text status lines and logs show: the program, the options, the sides bare and the
 // paths quoted. The process itself gets an argument vector, so no character of a path is
 // ever interpreted.

@@ -5,10 +5,11 @@
 #include "generator/album/photo_facts.h"
 #include "generator/album/photo_names.h"
 #include "generator/jobs/job_counters.h"
+#include "generator/jobs/launch_places.h"
 #include "generator/jobs/pacing.h"
-#include "generator/jobs/resizer_launch.h"
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
+#include "generator/modern/modern_plan.h"
 #include "generator/run/album_plan.h"
 #include "generator/run/data_files.h"
 #include "generator/run/run_context.h"
@@ -24,23 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The album's own folders, parents first.
-std::vector<std::string> modernFolders()
-{
-    std::vector<std::string> folders{kModernPhotoFolder, kModernImageFolder};
-    for (const int step : kThumbnailSteps)
-        folders.push_back(modernImageSubFolder(step));
-    for (const int step : kPhotoSteps)
-        folders.push_back(modernImageSubFolder(step));
-    return folders;
-}
-
 // Everything refused before the first write, so a refused run leaves the web folder as it
 // was: a link or anything but a folder in place of one of the album's folders (pages and
 // pictures would go wherever it points), or photos read from one of them.
 void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders)
 {
-    const std::vector<std::string> names = modernFolders();
+    const std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     refusePhotoFolderInsideAlbum(settings, names);
@@ -130,7 +120,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     // The one place before the first write.
     if (tools.webFolderLock)
         tools.webFolderLock->acquire(settings.webFolder, host);
-    for (const std::string& name : modernFolders())
+    for (const char* name : kModernFolders)
         folders.folder(name);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};

@@ -10,6 +10,8 @@
 
 namespace generator {
 
+struct AlbumFormat;
+
 // A photo as the album plans it, before anything is written: its names, what it says of
 // itself, and every picture the album holds of it.
 struct PlannedPhoto {
@@ -35,10 +37,13 @@ struct AlbumPlan {
     std::string firstPhotoPage() const { return photos.empty() ? std::string() : photos.front().page; }
 };
 
+// The classic formats' pictures: the format's kinds, in its order.
+void planClassicPictures(const AlbumFormat& format, PlannedPhoto& photo);
+
 // The plan of the settings' photos, in their order, named as settings.photoPages says (the
 // run's planned names; for writers called alone, the rule's under the case flags).
-// facts: what each photo says of itself, in the same order; empty when the format does not
-// read them.
+// The pictures each photo needs are the settings' format's. facts: what each photo says of
+// itself, in the same order; empty when the format does not read them.
 AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts = {});
 
 } // namespace generator

@@ -1,5 +1,6 @@
 #include "generator/run/classic_run.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/classic/choice_frames.h"
 #include "generator/classic/page_fragments.h"
@@ -115,14 +116,14 @@ void g_photo(RunContext& run)
 
 void writeClassicAlbum(RunContext& run, AlbumFolders& folders)
 {
-    const PageFormat format = run.settings.pageFormat;
-    if (format == PageFormat::noFrames || format == PageFormat::both) {
+    const AlbumFormat& format = albumFormat(run.settings.pageFormat);
+    if (format.thumbnailPages) {
         run.host.setStatus("création du sous répertoires mini");
         folders.folder(kMiniFolder);
         run.host.setStatus("création des pages miniatures ");
         ThumbnailPages(run);
     }
-    if (format == PageFormat::frames || format == PageFormat::both) {
+    if (format.choiceFrames) {
         folders.folder(kMiniaFolder);
         run.host.yield();
         TitleFrame(run);

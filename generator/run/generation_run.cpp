@@ -1,5 +1,6 @@
 #include "generator/run/generation_run.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_names.h"
@@ -29,14 +30,15 @@ namespace fs = std::filesystem;
 void prepareFolders(const AlbumSettings& settings, RunHost& host, const RunTools& tools, AlbumFolders& folders)
 {
     refusePhotoFolderInsideAlbum(settings, {kJpegFolder, kMiniFolder, kMiniaFolder});
-    for (const PictureKind& kind : pictureKinds(settings.pageFormat))
-        folders.refuseWhatIsNoFolder(kind.subFolder);
+    for (const char* folder : albumFormat(settings.pageFormat).folders)
+        folders.refuseWhatIsNoFolder(folder);
     if (tools.webFolderLock)
         tools.webFolderLock->acquire(settings.webFolder, host);
     folders.folder(kJpegFolder);
 }
 
-void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
+void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
+              const std::function<void(int)>& picturesPlanned)
 {
     host.setBusy(true);
     settings.thumbnailsPerFrame = clampedThumbnailsPerFrame(settings.thumbnailsPerFrame);
@@ -53,6 +55,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
         throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");
     JobCounters counters = startJobCounters(settings.photoFiles.size(), settings.imagesPerPhoto());
     const AlbumPlan plan = planAlbum(settings);
+    if (picturesPlanned)
+        picturesPlanned(plan.pictureCount());
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
     prepareFolders(settings, host, tools, folders);
@@ -118,9 +122,10 @@ void runEndingOnTheHost(RunHost& host, const std::function<void()>& steps)
     }
 }
 
-void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools)
+void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
+                   const std::function<void(int)>& picturesPlanned)
 {
-    runEndingOnTheHost(host, [&] { runSteps(settings, host, tools); });
+    runEndingOnTheHost(host, [&] { runSteps(settings, host, tools, picturesPlanned); });
 }
 
 } // namespace generator

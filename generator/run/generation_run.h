@@ -37,7 +37,9 @@ inline constexpr const char* kRunCancelledStatus = "création annulée : rien n'
 // host.setStatus(<French message>) and rethrows; when host.stopRequested() turns true it
 // stops before the next launch or page and returns. A cancelled title sets
 // kRunCancelledStatus and rethrows RunCancelled.
-void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools);
+// picturesPlanned learns how many pictures the album holds, once it is planned.
+void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
+                   const std::function<void(int)>& picturesPlanned = {});
 
 // The first steps of every run: the page names worked out (a clash is refused before the
 // user types a title for nothing), then the title asked; a cancel throws RunCancelled.

@@ -2,7 +2,7 @@
 
 #include "generator/album/album_settings.h"
 #include "generator/jobs/job_counters.h"
-#include "generator/jobs/resizer_launch.h"
+#include "generator/jobs/launch_places.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "generator/run/run_machinery.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/jobs/job_pool.h"
 #include "generator/jobs/jobs_keep_busy.h"
 #include "generator/jobs/pacing.h"
-#include "generator/modern/modern_run.h"
 #include "generator/run/generation_run.h"
 #include "generator/run/launch_chain.h"
 #include "generator/run/picture_check.h"
@@ -22,8 +22,7 @@ namespace {
 
 std::string entryPageOf(const AlbumSettings& settings)
 {
-    const std::string entry =
-        settings.webFolder + (settings.pageFormat == PageFormat::noFrames ? kStartPage : kIndexFile);
+    const std::string entry = settings.webFolder + albumFormat(settings.pageFormat).entryPage;
     std::error_code error;
     const std::filesystem::path page = std::filesystem::absolute(entry, error);
     return error ? entry : page.string();
@@ -64,24 +63,22 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
 
     AlbumFolders folders(settings.webFolder);
     PictureCheck pictures(settings, folders);
-    // The modern album knows its count only once it has read its photos' sizes.
+    // The count is known once the album is planned (the modern album's pictures depend on
+    // its photos' sizes).
     FinishedPictures counts;
-    counts.total = static_cast<int>(settings.photoFiles.size()) * settings.imagesPerPhoto();
-    // Paced by the clock, every picture keeps a launch of its own. The modern run makes
-    // its jobs whole, one per photo, whatever the pacing.
-    const bool modern = settings.pageFormat == PageFormat::modern;
-    const auto grouping = clock && !modern ? PhotoGrouping::Mode::onePerPicture : PhotoGrouping::Mode::onePerPhoto;
+    counts.total = 1;
+    // Paced by the clock, every picture keeps a launch of its own (a format whose jobs are
+    // whole asks for every copy at once, whatever the pacing).
+    const auto grouping = clock ? PhotoGrouping::Mode::onePerPicture : PhotoGrouping::Mode::onePerPhoto;
     LaunchChain chain({settings, setup, runHost, folders, pool, pictures, counts}, grouping);
     spawner.onJobEnded = [&](const SpawnLauncher::Job& process) { chain.processEnded(process); };
 
     RunOutcome outcome;
     try {
         const RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders};
-        if (modern) {
-            ModernRun(settings, runHost, tools, [&](int planned) { counts.total = std::max(planned, 1); });
-        } else {
-            GenerationRun(settings, runHost, tools);
-        }
+        albumFormat(settings.pageFormat).run(settings, runHost, tools, [&](int planned) {
+            counts.total = std::max(planned, 1);
+        });
         if (host.stopRequested())
             outcome.ending = RunOutcome::Ending::stopped;
     } catch (const RunCancelled&) {

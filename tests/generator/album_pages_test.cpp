@@ -383,7 +383,7 @@ TEST(TitleFrame, SoundAndIndexLinkAndTitleAsTyped)
         album.settings.linkToIndex = c.indexLink;
         album.settings.albumTitle = c.title;
         album.settings.backgroundColour = "00FF80";
-        setTitleFrameSound(album.fragments, c.sound);
+        album.settings.soundChoice = c.sound;
         RunContext run = album.context();
         TitleFrame(run);
         EXPECT_EQ(album.page("frame1.html"),

@@ -1,10 +1,10 @@
 #include "album_fixture.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
+#include "generator/jobs/launch_places.h"
 #include "generator/jobs/pacing.h"
 #include "generator/jobs/process_launcher.h"
 #include "generator/jobs/resize_job.h"
-#include "generator/jobs/resizer_launch.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
 
