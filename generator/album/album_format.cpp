@@ -23,14 +23,14 @@ constexpr const char* kNoFramesFolders[] = {kJpegFolder, kMiniFolder};
 constexpr const char* kBothFolders[] = {kJpegFolder, kMiniFolder, kMiniaFolder};
 
 constexpr AlbumFormat kFormats[] = {
-    {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true, false, false,
+    {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true, false,
      kFramesFolders, kFramesPictures, planClassicPictures, GenerationRun},
-    {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false, true, false,
+    {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false, true,
      kNoFramesFolders, kNoFramesPictures, planClassicPictures, GenerationRun},
-    {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true, false,
+    {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true,
      kBothFolders, kBothPictures, planClassicPictures, GenerationRun},
     {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false, false,
-     true, kModernFolders, {}, planModernPictures, ModernRun},
+     kModernFolders, {}, planModernPictures, ModernRun},
 };
 // clang-format on
 

@@ -30,7 +30,6 @@ struct AlbumFormat {
     const char* entryPage; // under the web folder
     bool choiceFrames;     // the framed pages: thumbnails per frame and one frame apply
     bool thumbnailPages;   // the pages without frames, page00.html on
-    bool readsPhotoFacts;  // its pages show what the photos say of themselves
     // Its folders inside the web folder, parents first: refused before the first write when
     // a link or something else stands there.
     std::span<const char* const> folders;

@@ -138,6 +138,8 @@ SpawnLauncher::~SpawnLauncher()
     }
 }
 
+// One piece, though long: the file actions, attributes and descriptor copies it builds are
+// all undone on each way out, and the child's setup reads best in the order it happens.
 void SpawnLauncher::launch(const LaunchRequest& request)
 {
     reapFinished();
