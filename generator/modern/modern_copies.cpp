@@ -56,6 +56,11 @@ std::string modernImageFolder(const std::string& webFolder, int step)
     return webFolder + modernImageLink(step);
 }
 
+std::string modernImageSubFolder(int step)
+{
+    return std::string(kModernImageFolder) + "/" + std::to_string(step);
+}
+
 std::string modernImageLink(int step)
 {
     return std::string(kModernImageFolder) + "/" + std::to_string(step) + "/";
