@@ -7,6 +7,10 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 namespace gui {
 
@@ -46,8 +50,13 @@ ColourChooser::ColourChooser(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Arrière plan"));
     setFont(formFont());
-    setPalette(formPalette());
+    setPalette(windowPalette());
     setFixedSize(292, 217);
+    // Arrows, a track and a thumb, whatever the desktop's style: a click on an arrow moves
+    // one step, in the track 64; some styles draw a bare thumb without either.
+    barStyle_ = QStyleFactory::create(QStringLiteral("Fusion"));
+    if (barStyle_)
+        barStyle_->setParent(this);
 
     const ControlMap controls = buildControls(this, kRows);
     preview_ = static_cast<QLineEdit*>(controls.value(QStringLiteral("Text1")));
@@ -76,6 +85,8 @@ ColourChooser::ColourChooser(QWidget* parent) : QDialog(parent)
 void ColourChooser::setUpComponent(int i)
 {
     QScrollBar* bar = bars_[i];
+    if (barStyle_)
+        bar->setStyle(barStyle_);
     bar->setRange(0, 255);
     bar->setValue(255);
     bar->setSingleStep(1);
@@ -111,6 +122,19 @@ void ColourChooser::setUpCode()
     code_->setAccessibleDescription(QStringLiteral("Six chiffres hexadécimaux : rouge, vert, bleu."));
     code_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), code_));
     code_->setMaxLength(6);
+    // Six digits shown whole, however wide the style's field frame is.
+    QStyleOptionFrame frame;
+    frame.initFrom(code_);
+    const QFontMetrics metrics(code_->font());
+    const int needed =
+        code_->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                               QSize(metrics.horizontalAdvance(QStringLiteral("FFFFFF")) + 6, metrics.height()), code_)
+            .width();
+    if (needed > code_->width()) {
+        code_->resize(needed, code_->height());
+        setFixedSize(std::max(width(), code_->geometry().right() + 9), height());
+    }
     connect(code_, &QLineEdit::textEdited, this, &ColourChooser::codeTyped);
 }
 

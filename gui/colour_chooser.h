@@ -7,6 +7,7 @@
 #include <array>
 
 class QLabel;
+class QStyle;
 class QLineEdit;
 class QScrollBar;
 class QSpinBox;
@@ -40,6 +41,7 @@ private:
     QLineEdit* preview_ = nullptr;
     QLineEdit* code_ = nullptr;
     QLabel* colourLabel_ = nullptr; // lies below the client area
+    QStyle* barStyle_ = nullptr;    // the bars' own, owned by the chooser
 };
 
 } // namespace gui

@@ -12,6 +12,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace gui {
 
@@ -59,23 +63,22 @@ void applyColours(const ControlRow& row, QWidget* widget)
         return;
     }
     QPalette palette = widget->palette();
+    const bool field = qobject_cast<QLineEdit*>(widget) != nullptr;
+    const QPalette::ColorRole groundRole = field ? QPalette::Base : QPalette::Window;
+    if (row.fillColour != kDefaultColour) {
+        const QColor fill = row.fillColour == kFaceColour ? palette.color(QPalette::Button)
+                                                          : QColor::fromRgb(QRgb(row.fillColour));
+        palette.setColor(groundRole, fill);
+        if (!field)
+            widget->setAutoFillBackground(true);
+    }
     if (row.textColour >= 0) {
         // Disabled texts keep the toolkit's grey.
-        const QColor text = QColor::fromRgb(QRgb(row.textColour));
+        const QColor text = readableOn(QColor::fromRgb(QRgb(row.textColour)), palette.color(groundRole));
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
             palette.setColor(group, QPalette::WindowText, text);
             palette.setColor(group, QPalette::Text, text);
             palette.setColor(group, QPalette::ButtonText, text);
-        }
-    }
-    if (row.fillColour != kDefaultColour) {
-        const QColor fill = row.fillColour == kFaceColour ? formPalette().color(QPalette::Button)
-                                                          : QColor::fromRgb(QRgb(row.fillColour));
-        if (qobject_cast<QLineEdit*>(widget)) {
-            palette.setColor(QPalette::Base, fill);
-        } else {
-            palette.setColor(QPalette::Window, fill);
-            widget->setAutoFillBackground(true);
         }
     }
     widget->setPalette(palette);
@@ -157,6 +160,64 @@ QPalette formPalette()
     }
     palette.setColor(QPalette::Disabled, QPalette::Base, QColor(0xE8, 0xE8, 0xE8));
     return palette;
+}
+
+bool isDarkPalette(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
+}
+
+void adoptStylePalette()
+{
+    const QPalette own = QApplication::style()->standardPalette();
+    if (isDarkPalette(own) && !isDarkPalette(QApplication::palette()))
+        QApplication::setPalette(own);
+}
+
+QPalette windowPalette()
+{
+    QPalette desktop = QApplication::palette();
+    if (!isDarkPalette(desktop))
+        return formPalette();
+    // Some dark styles dim an inactive window's texts below 4.5:1 (the main window while
+    // the colour chooser is open): both states draw as the active one.
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
+                                           QPalette::Button, QPalette::ButtonText})
+        desktop.setColor(QPalette::Inactive, role, desktop.color(QPalette::Active, role));
+    return desktop;
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double value) {
+            value /= 255.0;
+            return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& wanted, const QColor& ground)
+{
+    constexpr double kReadable = 4.5;
+    if (contrastRatio(wanted, ground) >= kReadable)
+        return wanted;
+    const QColor toward = contrastRatio(Qt::white, ground) > contrastRatio(Qt::black, ground) ? QColor(Qt::white)
+                                                                                              : QColor(Qt::black);
+    constexpr int kSteps = 20;
+    for (int step = 1; step < kSteps; ++step) {
+        const double t = double(step) / kSteps;
+        const QColor mixed = QColor::fromRgbF(float(wanted.redF() * (1 - t) + toward.redF() * t),
+                                              float(wanted.greenF() * (1 - t) + toward.greenF() * t),
+                                              float(wanted.blueF() * (1 - t) + toward.blueF() * t));
+        if (contrastRatio(mixed, ground) >= kReadable)
+            return mixed;
+    }
+    return toward;
 }
 
 } // namespace gui

@@ -81,9 +81,23 @@ QString formatButtonObjectName(int position);
 // The face every text of the program's windows is drawn in: bold sans-serif, 8.25 points.
 QFont formFont();
 
-// The colours of the program's windows, whatever the desktop's theme: the grey face with
-// black text, white fields, a dark blue highlight. Their background is fixed light grey,
-// so a dark theme's light texts would be unreadable on it.
+// The form's own colours: the grey face with black text, white fields, a dark blue highlight.
 QPalette formPalette();
+
+// The palette of the program's windows: the form's own under a light desktop; under a dark
+// one (a dark palette, or a style that draws dark, as Adwaita-Dark) the desktop's, which
+// the dialogs share, so that no text stands on a background it was not chosen for.
+QPalette windowPalette();
+// Makes a dark style's own palette the application's, once at start: such a style paints
+// its buttons dark whatever the palette says, and its dialogs would keep a light palette's
+// black texts. Nothing changes under a light style.
+void adoptStylePalette();
+bool isDarkPalette(const QPalette& palette);
+
+// The contrast ratio of two colours (WCAG: 1 to 21).
+double contrastRatio(const QColor& a, const QColor& b);
+// wanted when it keeps 4.5:1 on ground, else the nearest mix of it toward white (on a dark
+// ground) or black (on a light one) that does: the form's blue headings on a dark face.
+QColor readableOn(const QColor& wanted, const QColor& ground);
 
 } // namespace gui

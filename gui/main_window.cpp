@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -112,7 +115,8 @@ void MainWindow::createControls()
 {
     setWindowTitle(QStringLiteral("générateur de pages WEB photos"));
     setFont(formFont());
-    setPalette(formPalette());
+    adoptStylePalette();
+    setPalette(windowPalette());
     setAutoFillBackground(true);
     resize(FormLayout::startSize());
 
@@ -379,6 +383,8 @@ void MainWindow::startUp()
 
     clockRate_ = options_.clockRate();
 
+    setAcceptDrops(true);
+
     // The focus is shown from the start, not only once the user has pressed Tab.
     setAttribute(Qt::WA_KeyboardFocusChange);
 }
@@ -450,6 +456,46 @@ void MainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         setAttribute(Qt::WA_KeyboardFocusChange);
     QWidget::changeEvent(event);
+}
+
+QString MainWindow::droppedFolder(const QMimeData* dropped) const
+{
+    // A run holds its folders until it ends.
+    if (report_->isRunning() || !dropped->hasUrls() || dropped->urls().isEmpty())
+        return {};
+    const QUrl url = dropped->urls().first();
+    if (!url.isLocalFile())
+        return {};
+    const QFileInfo file(url.toLocalFile());
+    if (file.isDir())
+        return QDir::cleanPath(file.absoluteFilePath());
+    return file.isFile() ? QDir::cleanPath(file.absolutePath()) : QString();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!droppedFolder(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QString folder = droppedFolder(event->mimeData());
+    if (folder.isEmpty())
+        return;
+    event->acceptProposedAction();
+    const QPoint at = webFolders_->mapFrom(this, event->position().toPoint());
+    if (webFolders_->rect().contains(at))
+        webFolders_->openFolder(folder);
+    else
+        photoFolders_->openFolder(folder);
+    activateWindow();
 }
 
 void MainWindow::showStatus(const QString& text)

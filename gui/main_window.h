@@ -23,6 +23,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QListWidgetItem;
 class QPushButton;
 
@@ -94,6 +95,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A folder dropped on the window (from a file manager) becomes the photo folder; on the
+    // web folder list, the web folder. A file stands for its folder.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
@@ -108,6 +114,7 @@ private:
     void startUp();
     QString openFirstPhotoFolder();
     void placeOnScreen();
+    QString droppedFolder(const QMimeData* data) const;
 
     void showStatus(const QString& text);
     void clearStatus();

@@ -1,5 +1,7 @@
 #include "gui/status_line.h"
 
+#include "gui/control_table.h"
+
 #include <QLabel>
 #include <QPalette>
 
@@ -19,7 +21,8 @@ void StatusLine::show(const QString& text, Tone tone, const QString& details)
     label_->setToolTip(details.isEmpty() ? text : text + QLatin1Char('\n') + details);
     label_->setAccessibleDescription(details);
     QPalette palette = label_->palette();
-    const QColor colour = tone == Tone::success ? kSuccessText : kReportText;
+    const QColor colour = readableOn(tone == Tone::success ? kSuccessText : kReportText,
+                                     palette.color(QPalette::Active, QPalette::Window));
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
         palette.setColor(group, QPalette::WindowText, colour);
     label_->setPalette(palette);

@@ -20,6 +20,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -122,6 +123,8 @@ private slots:
     void photoListInTheRunsFrenchOrder();
     void helpAndQuit();
     void helpNamesEveryControl();
+    void droppedFolders_data();
+    void droppedFolders();
     void settingsFromTheControls();
     void runHostOperations();
     void titleBox_data();
@@ -971,6 +974,73 @@ void MainWindowTest::helpNamesEveryControl()
     for (const char* fact : {"un clic", "double clic", ".jpeg", "Annuler", "création annulée", "Moderne",
                              "ordre des dates", "Ouvrir l'album", "XDG_PICTURES_DIR"})
         QVERIFY2(help.contains(QString::fromUtf8(fact), Qt::CaseInsensitive), fact);
+}
+
+void MainWindowTest::droppedFolders_data()
+{
+    QTest::addColumn<QString>("dropped"); // under the test's folder; "" drops a web address
+    QTest::addColumn<QString>("on");      // the control dropped on
+    QTest::addColumn<QString>("photos");  // the photo folder after the drop, under the test's folder
+    QTest::addColumn<QString>("web");     // the chosen web folder after, "" for none
+    QTest::newRow("a folder on the window") << "vacances"
+                                            << "Label11"
+                                            << "vacances"
+                                            << "";
+    QTest::newRow("a folder on the photo list") << "vacances"
+                                                << "File1"
+                                                << "vacances"
+                                                << "";
+    QTest::newRow("a photo: its folder") << "vacances/a.jpg"
+                                         << "Frame1"
+                                         << "vacances"
+                                         << "";
+    QTest::newRow("a folder on the web list") << "site"
+                                              << "Dir2"
+                                              << "depart"
+                                              << "site";
+    QTest::newRow("gone: nothing changes") << "parti"
+                                           << "Label11"
+                                           << "depart"
+                                           << "";
+    QTest::newRow("not a local file") << ""
+                                      << "Label11"
+                                      << "depart"
+                                      << "";
+}
+
+// A folder dragged from a file manager: dropped on the window it is the photo folder, on the
+// web list the web folder; what is not a folder of this machine is refused.
+void MainWindowTest::droppedFolders()
+{
+    QFETCH(QString, dropped);
+    QFETCH(QString, on);
+    QFETCH(QString, photos);
+    QFETCH(QString, web);
+    fixtures::TempDir root;
+    const QString base = q(fs::canonical(root.path()).string()) + QLatin1Char('/');
+    for (const char* folder : {"vacances", "site", "depart"})
+        fs::create_directory(root.file(folder));
+    addPhoto(root.file("vacances"), "a.jpg");
+    openPhotoFolder(root.file("depart"));
+    const bool chosenBefore = window_->webFolderChosen();
+
+    QMimeData data;
+    data.setUrls(
+        {dropped.isEmpty() ? QUrl(QStringLiteral("https://exemple.fr/photos/")) : QUrl::fromLocalFile(base + dropped)});
+    QWidget* target = find(on.toLatin1().constData());
+    const QPointF at = target->mapTo(window_.get(), target->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &drop);
+    QCOMPARE(enter.isAccepted(), photos != QLatin1String("depart") || !web.isEmpty());
+    QCOMPARE(window_->photoFolder(), base + photos + QLatin1Char('/'));
+    if (web.isEmpty()) {
+        QCOMPARE(window_->webFolderChosen(), chosenBefore);
+    } else {
+        QVERIFY(window_->webFolderChosen());
+        QCOMPARE(window_->webFolder(), base + web + QLatin1Char('/'));
+    }
 }
 
 void MainWindowTest::settingsFromTheControls()

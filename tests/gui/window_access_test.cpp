@@ -18,9 +18,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 
 #include <cmath>
@@ -106,6 +110,64 @@ QColor backgroundOf(const QWidget* widget, QPalette::ColorRole role)
     return widget->palette().color(QPalette::Active, QPalette::Window);
 }
 
+// Where a control draws its caption; empty for a control without one.
+QRect textBox(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text().trimmed().isEmpty() ? QRect() : label->contentsRect();
+    if (auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        return frame->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+    }
+    auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (!button || button->text().trimmed().isEmpty())
+        return {};
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QStyle::SubElement element = qobject_cast<const QPushButton*>(button) ? QStyle::SE_PushButtonContents
+        : button->inherits("QRadioButton")                                      ? QStyle::SE_RadioButtonContents
+                                                                                : QStyle::SE_CheckBoxContents;
+    return button->style()->subElementRect(element, &option, button);
+}
+
+struct Ink {
+    QColor ground;    // the commonest colour: what the text stands on
+    QColor strongest; // the colour farthest from it
+    int strokes = 0;  // pixels at 4.5:1 or more against the ground
+};
+
+Ink inkOf(const QImage& drawn)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x)
+            ++counts[drawn.pixel(x, y) & 0xFFFFFF];
+    }
+    Ink ink;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ink.ground = QColor::fromRgb(it.key());
+        }
+    }
+    double best = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrast(QColor::fromRgb(it.key()), ink.ground);
+        if (ratio >= 4.5)
+            ink.strokes += it.value();
+        if (ratio > best) {
+            best = ratio;
+            ink.strongest = QColor::fromRgb(it.key());
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 class WindowAccessTest : public QObject {
@@ -124,6 +186,8 @@ private slots:
     void accessKeys();
     void textsReadableUnderADarkTheme_data();
     void textsReadableUnderADarkTheme();
+    void renderedTextsReadableInEveryTheme_data();
+    void renderedTextsReadableInEveryTheme();
 
 private:
     void focus(QWidget* widget)
@@ -349,6 +413,79 @@ void WindowAccessTest::textsReadableUnderADarkTheme()
     if (dark)
         QApplication::setPalette(before);
     QVERIFY2(poor.isEmpty(), qPrintable(poor.join(QStringLiteral(", "))));
+}
+
+void WindowAccessTest::renderedTextsReadableInEveryTheme_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("darkPalette"); // the desktop hands a dark palette (qt6ct, a dark theme)
+    QTest::newRow("Fusion, light") << "Fusion" << false;
+    QTest::newRow("Fusion, dark palette") << "Fusion" << true;
+    QTest::newRow("Adwaita-Dark") << "Adwaita-Dark" << false;
+    QTest::newRow("Adwaita") << "Adwaita" << false;
+    QTest::newRow("Windows") << "Windows" << false;
+}
+
+// As drawn, not as the palettes say: in each style, every caption of the window and of the
+// colour chooser has strokes at 4.5:1 against the ground it is drawn on; the hex field has
+// room for six digits; a dialog of the window agrees with it, dark or light.
+void WindowAccessTest::renderedTextsReadableInEveryTheme()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, darkPalette);
+    if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        QSKIP("style not installed (Debian: adwaita-qt6)");
+    cleanup();
+    const QString previousStyle = QApplication::style()->name();
+    const QPalette previousPalette = QApplication::palette();
+    QApplication::setStyle(style);
+    if (darkPalette)
+        QApplication::setPalette(::darkPalette());
+    const auto restore = qScopeGuard([&] {
+        window_.reset();
+        QApplication::setStyle(previousStyle);
+        QApplication::setPalette(previousPalette);
+    });
+    init();
+    window_->runReport().setStatus("création miniature PHOTO.JPG");
+    QTest::mouseClick(find("Option2(4)"), Qt::LeftButton);
+    gui::ColourChooser* chooser = window_->colourChooser();
+    QVERIFY(chooser);
+    QVERIFY(QTest::qWaitForWindowExposed(chooser));
+
+    QStringList poor;
+    int looked = 0;
+    for (QWidget* form : {static_cast<QWidget*>(window_.get()), static_cast<QWidget*>(chooser)}) {
+        const QImage drawn = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = drawn.devicePixelRatio();
+        for (QWidget* widget : form->findChildren<QWidget*>()) {
+            const QRect box = textBox(widget);
+            if (box.isEmpty() || widget->window() != form || !widget->isVisible() || !widget->isEnabled()
+                || widget->objectName() == "Label3")
+                continue;
+            const QRect inForm(widget->mapTo(form, box.topLeft()), box.size());
+            const QRect pixels((QPointF(inForm.topLeft()) * scale).toPoint(), (QSizeF(inForm.size()) * scale).toSize());
+            ++looked;
+            const Ink ink = inkOf(drawn.copy(pixels.intersected(drawn.rect())));
+            if (ink.strokes < 6)
+                poor << QStringLiteral("%1 (%2 on %3)")
+                            .arg(widget->objectName(), ink.strongest.name(), ink.ground.name());
+        }
+    }
+    QVERIFY(looked > 30);
+    QVERIFY2(poor.isEmpty(), qPrintable(poor.join(QStringLiteral(", "))));
+
+    auto* code = control<QLineEdit>(chooser, QStringLiteral("Text2"));
+    QStyleOptionFrame frame;
+    frame.initFrom(code);
+    const QFontMetrics metrics(code->font());
+    QVERIFY(code->width() >= code->style()
+                                 ->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                                                    QSize(metrics.horizontalAdvance(QStringLiteral("FFFFFF")), 1), code)
+                                 .width());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("?"), QStringLiteral("?"), QMessageBox::Yes, window_.get());
+    QCOMPARE(gui::isDarkPalette(box.palette()), gui::isDarkPalette(window_->palette()));
+    QCOMPARE(gui::isDarkPalette(chooser->palette()), gui::isDarkPalette(window_->palette()));
 }
 
 QTEST_MAIN(WindowAccessTest)
