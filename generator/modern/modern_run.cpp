@@ -24,17 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The album's own folders, parents first.
-std::vector<std::string> modernFolders()
-{
-    std::vector<std::string> folders{kModernPhotoFolder, kModernImageFolder};
-    for (const int step : kThumbnailSteps)
-        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
-    for (const int step : kPhotoSteps)
-        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
-    return folders;
-}
-
 // Everything refused before the first write, so a refused run leaves the web folder as it
 // was: a link or anything but a folder in place of one of the album's folders (pages and
 // pictures would go wherever it points), or photos read from one of them.

@@ -2,6 +2,7 @@
 // changed, and end with the very album a run that remakes everything would make; runs
 // into one web folder take turns; whatever stands in the record's place is dealt with.
 #include "album_checks.h"
+#include "common/atomic_file.h"
 #include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
 #include "tests/resizer/jpeg_segments.h"
@@ -319,7 +320,7 @@ TEST(RerunRecord, AnythingButARecordInItsPlaceIsSaidAndEveryPictureRemade)
         }
         // No temporary record stays behind, whatever became of the record.
         for (const std::string& name : fixtures::folderEntries(album.web))
-            EXPECT_NE(name.rfind(".varnook-images.", 0), 0u) << name;
+            EXPECT_FALSE(common::isTemporaryName(name)) << name;
     }
 }
 
@@ -327,9 +328,12 @@ TEST(RerunRecord, TemporaryRecordsOfAKilledRunGoAtTheNextRun)
 {
     Album album;
     ASSERT_EQ(album.run(album.web).status, 0);
-    // What a run killed while writing its record leaves, and names that only look alike.
+    // What a run killed while writing its record leaves, and names that only look alike
+    // (an earlier version's shape among them, which cannot be told from a person's).
+    const std::string killed[] = {common::temporaryName(), common::temporaryName()};
+    std::ofstream(album.web + "/" + killed[0]) << "varnook-images-2 2\n";
+    std::ofstream(album.web + "/" + killed[1]) << "";
     std::ofstream(album.web + "/.varnook-images.a1B2c3") << "varnook-images-2 2\n";
-    std::ofstream(album.web + "/.varnook-images.Zz9999") << "";
     std::ofstream(album.web + "/.varnook-images.notes") << "à garder";
     std::ofstream(album.web + "/.varnook-images.a1B2c3d4") << "à garder";
     fs::create_directory(album.web + "/.varnook-images.Dossie");
@@ -340,12 +344,13 @@ TEST(RerunRecord, TemporaryRecordsOfAKilledRunGoAtTheNextRun)
     EXPECT_EQ(upToDate(rerun.out), 9) << rerun.out;
     std::vector<std::string> left;
     for (const std::string& name : fixtures::folderEntries(album.web)) {
-        if (name.rfind(".varnook-", 0) == 0)
+        if (name.rfind(".varnook", 0) == 0)
             left.push_back(name);
     }
     EXPECT_EQ(left,
               (std::vector<std::string>{".varnook-images", ".varnook-images.Dossie", ".varnook-images.LienXX",
-                                        ".varnook-images.a1B2c3d4", ".varnook-images.notes", ".varnook-lock"}));
+                                        ".varnook-images.a1B2c3", ".varnook-images.a1B2c3d4", ".varnook-images.notes",
+                                        ".varnook-lock"}));
     EXPECT_TRUE(fs::exists(album.photos + "/p1.jpg"));
 }
 
@@ -446,13 +451,19 @@ TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
         std::vector<std::string> found;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(album.web, error)) {
-            if (entry.path().filename().string().rfind(".varnook-images.", 0) == 0)
+            if (common::isTemporaryName(entry.path().filename().string()))
                 found.push_back(entry.path().filename().string());
         }
         return found;
     };
+    // The record's temporary lasts the run; a page's, a moment.
+    const auto lasting = [&] {
+        const std::vector<std::string> before = temporaries();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !before.empty() && temporaries() == before;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporaries().empty() && std::chrono::steady_clock::now() < deadline)
+    while (!lasting() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ::kill(pid, SIGKILL);
     int status = 0;
