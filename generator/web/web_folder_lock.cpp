@@ -90,7 +90,8 @@ void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
         if (locked == 0) {
             if (stillInPlace(fd, path)) {
                 fd_ = fd;
-                // No other run can be writing here now: what a killed one left goes.
+                // No other run can be writing here now, nor any job of one (they hold the
+                // lock while they live): what a killed one left goes.
                 common::removeLeftoverTemporaries(webFolder, albumOwnFolders());
                 return;
             }

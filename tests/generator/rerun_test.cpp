@@ -479,3 +479,100 @@ TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
 }
 
 } // namespace
+
+namespace {
+
+// A run killed outright (SIGKILL) mid-run, then rerun at once on changed photos: the killed
+// run's jobs die with it, and the lock they hold keeps the rerun waiting until they have.
+// Each job here has read its photo, and waits before it writes; it may have begun a
+// temporary file. Whatever the moment of the kill, no job of the killed run writes once
+// the rerun has begun: every picture is then the new photo's, and no temporary is left.
+TEST(RerunKilled, JobsOfAKilledRunNeverWriteAfterTheRerunBegins)
+{
+    struct Row {
+        const char* name;
+        bool partialTemporary; // the job has begun its output when the run is killed
+    };
+    for (const Row& row : {Row{"jobs waiting", false}, Row{"jobs writing", true}}) {
+        SCOPED_TRACE(row.name);
+        fixtures::TempDir dir;
+        const std::string program = dir.file("programme");
+        fs::create_directories(program);
+        for (const char* file : {"varnook", "back.don", "index.don"})
+            fs::copy_file(fixtures::builtProgram(file), program + "/" + file);
+        const std::string slow = dir.file("lent");
+        std::ofstream(slow) << "";
+        // The photo as the job read it: later changes to the file do not reach it.
+        std::ofstream(program + "/brunsk")
+            << "#!/bin/sh\n"
+            << "size=$1; in=$2; shift 2\n"
+            << "cp \"$in\" \"" << dir.path() << "/lue.$$\"\n"
+            << "touch \"" << dir.path() << "/lancé.$$\"\n"
+            << "if [ -e \"" << slow << "\" ]; then\n"
+            << (row.partialTemporary ? "  echo x > \"$(dirname \"$1\")/" + common::temporaryName() + "\"\n" : "")
+            << "  sleep 2\n"
+            << "fi\n"
+            << "exec \"" << fixtures::builtProgram("brunsk") << "\" \"$size\" \"" << dir.path() << "/lue.$$\" \"$@\"\n";
+        fs::permissions(program + "/brunsk", fs::perms::owner_all);
+        const std::string photos = dir.file("photos");
+        const std::string web = dir.file("album");
+        fs::create_directories(photos);
+        const auto writePhotos = [&](int width, int height) {
+            for (int i = 1; i <= 4; ++i)
+                fixtures::writeFile(photos + "/p" + std::to_string(i) + ".jpg",
+                                    fixtures::makeJpeg({.width = width, .height = height}));
+        };
+        writePhotos(80, 30);
+
+        const std::string varnook = program + "/varnook";
+        const std::vector<std::string> arguments = {varnook, "--photos", photos, "--web", web, "--format", "both"};
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file("sortie").c_str(), O_WRONLY | O_CREAT, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, varnook.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const auto started = [&] {
+            for (const std::string& name : fixtures::folderEntries(dir.path()))
+                if (name.rfind("lancé.", 0) == 0)
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!started() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+
+        // Portrait now, and quick: the rerun is over long before a survivor would write.
+        writePhotos(30, 80);
+        fs::remove(slow);
+        const fixtures::ProcessResult rerun =
+            fixtures::runProgram(varnook, {"--photos", photos, "--web", web, "--format", "both"});
+        ASSERT_EQ(rerun.status, 0) << rerun.err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+        int pictures = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(web)) {
+            const std::string name = entry.path().filename().string();
+            const std::string relative = fs::relative(entry.path(), web).string();
+            if (name.front() == '.') {
+                EXPECT_TRUE(name == generator::kWebFolderLockFile || name == generator::kPictureRecordFile) << relative;
+            } else if (entry.path().extension() == ".JPG") {
+                ++pictures;
+                const fixtures::JpegFacts facts = fixtures::inspectJpeg(fixtures::readFile(entry.path().string()));
+                EXPECT_LT(facts.width, facts.height) << relative << " is the killed run's";
+            }
+        }
+        EXPECT_EQ(pictures, 12);
+    }
+}
+
+} // namespace

@@ -75,7 +75,7 @@ TEST(WebFolderLock, SecondRunWaitsSayingSoOnceAndGoesOnWhenTheFirstLetsGo)
     held.acquire(web, first);
     EXPECT_TRUE(first.statuses.empty());
     EXPECT_EQ(first.eventWaits, 0);
-    // Never passed on to a process the run starts, whatever that process is told to keep.
+    // Passed on to the run's jobs only, by the launcher itself.
     const std::vector<int> descriptors = descriptorsOn(web + kWebFolderLockFile);
     ASSERT_EQ(descriptors.size(), 1u);
     EXPECT_TRUE(::fcntl(descriptors[0], F_GETFD) & FD_CLOEXEC);
@@ -232,9 +232,9 @@ TEST(WebFolderLock, UnwritableWebFolderIsNamedBeforeAnythingIsWritten)
     EXPECT_TRUE(album.files().empty());
 }
 
-// The jobs run under the lock but never hold it: a job that outlives a killed run must not
-// keep the next run waiting. The host hears the end only once the lock is free.
-TEST(WebFolderLock, HeldWhileTheJobsRunNeverInheritedFreeOnceTheRunHasEnded)
+// The jobs run under the lock and hold it too, so no job of a killed run can write once the
+// next run has begun. The host hears the end only once the lock is free.
+TEST(WebFolderLock, HeldWhileTheJobsRunAndByThemFreeOnceTheRunHasEnded)
 {
     album_testing::Album album;
     album.addNumberedPhotos(2);
@@ -275,7 +275,7 @@ TEST(WebFolderLock, HeldWhileTheJobsRunNeverInheritedFreeOnceTheRunHasEnded)
         const std::string name = entry.path().filename().string();
         if (name.rfind("fds.", 0) == 0) {
             ++jobs;
-            EXPECT_FALSE(contains(readBytes(entry.path().string()), kWebFolderLockFile))
+            EXPECT_TRUE(contains(readBytes(entry.path().string()), kWebFolderLockFile))
                 << readBytes(entry.path().string());
         } else if (name.rfind("verrou.", 0) == 0) {
             EXPECT_EQ(readBytes(entry.path().string()), "pris\n");
