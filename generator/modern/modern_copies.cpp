@@ -66,4 +66,14 @@ std::string modernImageLink(int step)
     return std::string(kModernImageFolder) + "/" + std::to_string(step) + "/";
 }
 
+std::vector<std::string> modernFolders()
+{
+    std::vector<std::string> folders{kModernPhotoFolder, kModernImageFolder};
+    for (const int step : kThumbnailSteps)
+        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
+    for (const int step : kPhotoSteps)
+        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
+    return folders;
+}
+
 } // namespace generator

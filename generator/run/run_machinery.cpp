@@ -52,6 +52,7 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     // Taken by the run before it writes; outlives everything below, jobs and record.
     WebFolderLock webFolderLock;
     SpawnLauncher spawner(setup.jobOutput);
+    spawner.lockForJobs = [&webFolderLock] { return webFolderLock.descriptor(); };
     const bool clock = setup.pacing == Pacing::clock;
     const int slots = clock ? 0 : (setup.maxJobs > 0 ? setup.maxJobs : processorCount());
     JobsKeepBusy runHost(host);

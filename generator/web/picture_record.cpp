@@ -1,5 +1,7 @@
 #include "generator/web/picture_record.h"
 
+#include "common/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -324,8 +326,8 @@ bool PictureRecordWriter::open()
 {
     if (file_ || failed_)
         return file_ != nullptr;
-    std::string name = webFolder_ + kPictureRecordFile + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    const int fd = common::createTemporaryFile(AT_FDCWD, webFolder_, name);
     if (fd < 0 || !(file_ = ::fdopen(fd, "w"))) {
         if (fd >= 0) {
             ::close(fd);
