@@ -1,10 +1,8 @@
 #include "common/atomic_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -72,18 +70,6 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
 
 } // namespace
 
-std::string temporaryTemplate(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    if (nameMax < 16)
-        nameMax = NAME_MAX;
-    const std::size_t room = static_cast<std::size_t>(nameMax) - std::strlen("..XXXXXX");
-    return folder + "." + name.substr(0, room) + ".XXXXXX";
-}
-
 unsigned replacementMode(const std::string& path)
 {
     return replacementMode(AT_FDCWD, path);
@@ -99,26 +85,69 @@ unsigned replacementMode(int folder, const std::string& name)
 
 namespace {
 
-// Creates a new hidden file of kTemporaryNameLength characters in the folder, never
-// through a link (O_EXCL); name receives its name.
-int createTemporary(int folder, std::string& name, const std::string& shownPath)
+constexpr std::string_view kTemporaryMarker = ".varnook.";
+constexpr std::size_t kRandomLength = 8;
+constexpr std::size_t kCheckLength = kTemporaryNameLength - kTemporaryMarker.size() - kRandomLength;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::uint64_t kLetterCount = sizeof kLetters - 1;
+
+// The letters a random part determines: FNV-1a of it, salted so that no other program's
+// names happen to follow the rule, written in base 62.
+std::string checkLetters(std::string_view random)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = ".varnook.";
-        for (int i = 0; i < 8; ++i)
-            name += kLetters[random() % (sizeof kLetters - 1)];
-        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            fail(errno, "cannot create", shownPath);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : std::string_view("varnook temporary file ")) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
     }
-    fail(EEXIST, "cannot create", shownPath);
+    for (const char c : random) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    std::string check;
+    for (std::size_t i = 0; i < kCheckLength; ++i, hash /= kLetterCount)
+        check += kLetters[hash % kLetterCount];
+    return check;
+}
+
+bool isLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 } // namespace
+
+std::string temporaryName()
+{
+    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    std::string part;
+    for (std::size_t i = 0; i < kRandomLength; ++i)
+        part += kLetters[random() % kLetterCount];
+    return std::string(kTemporaryMarker) + part + checkLetters(part);
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryNameLength || !name.starts_with(kTemporaryMarker))
+        return false;
+    const std::string_view rest = name.substr(kTemporaryMarker.size());
+    for (const char c : rest)
+        if (!isLetterOrDigit(c))
+            return false;
+    return rest.substr(kRandomLength) == checkLetters(rest.substr(0, kRandomLength));
+}
+
+int createTemporaryFile(int folder, const std::string& folderText, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folderText + temporaryName();
+        const int fd = ::openat(folder, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 namespace {
 
@@ -150,19 +179,19 @@ void writeFileAtomically(int folder, const std::string& name, const void* data, 
                          const std::string& shownPath)
 {
     std::string temp;
-    FileDescriptor fd(createTemporary(folder, temp, shownPath));
+    FileDescriptor fd(createTemporaryFile(folder, {}, temp));
+    if (fd.get() < 0)
+        fail(errno, "cannot create", shownPath);
     fillAndRename(fd, folder, temp, name, data, size, shownPath);
 }
 
 void writeFileAtomically(const std::string& path, const void* data, std::size_t size)
 {
-    std::string temp = temporaryTemplate(path);
-    std::vector<char> templ(temp.begin(), temp.end());
-    templ.push_back('\0');
-    FileDescriptor fd(::mkostemp(templ.data(), O_CLOEXEC));
+    const std::size_t slash = path.find_last_of('/');
+    std::string temp;
+    FileDescriptor fd(createTemporaryFile(AT_FDCWD, slash == std::string::npos ? "" : path.substr(0, slash + 1), temp));
     if (fd.get() < 0)
         fail(errno, "cannot create", path);
-    temp.assign(templ.data());
     fillAndRename(fd, AT_FDCWD, temp, path, data, size, path);
 }
 
@@ -198,31 +227,8 @@ std::string readWholeFile(const std::string& path)
 
 namespace {
 
-bool allLettersOrDigits(std::string_view text)
-{
-    for (const char c : text)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-            return false;
-    return true;
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view end)
-{
-    if (text.size() < end.size())
-        return false;
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        char c = text[text.size() - end.size() + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != end[i])
-            return false;
-    }
-    return true;
-}
-
-// Unlinks the leftover temporaries of one open folder; returns the folder's sub-folders
-// (not links) when wanted.
-void removeIn(int fd, std::vector<std::string>* subFolders)
+// Unlinks the leftover temporaries of one open folder, then closes it.
+void removeIn(int fd)
 {
     DIR* listing = ::fdopendir(fd);
     if (!listing) {
@@ -230,53 +236,47 @@ void removeIn(int fd, std::vector<std::string>* subFolders)
         return;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
+        if (!isTemporaryName(entry->d_name))
             continue;
         struct stat info {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISREG(info.st_mode) && isLeftoverTemporaryName(name))
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             ::unlinkat(::dirfd(listing), entry->d_name, 0);
-        else if (S_ISDIR(info.st_mode) && subFolders)
-            subFolders->emplace_back(name);
-    }
-    if (subFolders) {
-        for (const std::string& name : *subFolders) {
-            const int sub = ::openat(::dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0)
-                removeIn(sub, nullptr);
-        }
     }
     ::closedir(listing);
 }
 
-} // namespace
-
-bool isLeftoverTemporaryName(std::string_view name)
+// The folder at relative inside top, each step opened without following a link; -1 when
+// some step is missing or is no folder.
+int openInside(int top, const std::string& relative)
 {
-    constexpr std::string_view kShortPrefix = ".varnook.";
-    if (name.size() == kTemporaryNameLength && name.starts_with(kShortPrefix))
-        return allLettersOrDigits(name.substr(kShortPrefix.size()));
-    // The picture record's ".varnook-images.XXXXXX", whatever mkostemp put in the six.
-    constexpr std::string_view kRecordPrefix = ".varnook-images.";
-    if (name.size() == kRecordPrefix.size() + 6 && name.starts_with(kRecordPrefix))
-        return true;
-    // ".NAME.jpg.XXXXXX", as mkstemp completes temporaryTemplate for a picture.
-    if (name.size() < 1 + 1 + 4 + 7 || name[0] != '.' || name[name.size() - 7] != '.'
-        || !allLettersOrDigits(name.substr(name.size() - 6)))
-        return false;
-    const std::string_view stem = name.substr(0, name.size() - 7);
-    return endsWithNoCase(stem, ".jpg") || endsWithNoCase(stem, ".jpeg");
+    int fd = ::fcntl(top, F_DUPFD_CLOEXEC, 0);
+    std::size_t start = 0;
+    while (fd >= 0 && start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string step = relative.substr(start, end - start);
+        const int next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        start = end + 1;
+    }
+    return fd;
 }
 
-void removeLeftoverTemporaries(const std::string& folder)
+} // namespace
+
+void removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& subFolders)
 {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const int top = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0)
         return;
-    std::vector<std::string> subFolders;
-    removeIn(fd, &subFolders);
+    for (const std::string& relative : subFolders) {
+        const int fd = openInside(top, relative);
+        if (fd >= 0)
+            removeIn(fd);
+    }
+    removeIn(top);
 }
 
 } // namespace common

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common {
 
@@ -15,29 +16,33 @@ void writeFileAtomically(const std::string& path, const void* data, std::size_t 
 
 // The same, inside an open folder: name is a plain file name in it, written through the
 // folder's descriptor, so whatever now stands at the folder's path receives nothing.
-// The temporary file has a short hidden name of fixed length (see kTemporaryNameLength), so
-// any name the folder accepts can be written; shownPath is what messages name.
+// shownPath is what messages name.
 void writeFileAtomically(int folder, const std::string& name, const void* data, std::size_t size,
                          const std::string& shownPath);
 
-// The length of the hidden temporary names writeFileAtomically(folder, ...) makes
-// (".varnook." and eight letters or digits).
-inline constexpr std::size_t kTemporaryNameLength = 17;
+// Every temporary file of varnook and brunsk has one name shape that no other program
+// makes: ".varnook.", eight random letters or digits, then six that those eight determine.
+// Only names of that shape are ever cleared as leftovers, so a file of the person's that
+// merely looks like a temporary (".vacances.jpg.backup") is never removed. The length is
+// fixed and short, so any name a folder accepts can be written through one.
+inline constexpr std::size_t kTemporaryNameLength = 23;
 
-// The mkstemp template of a hidden temporary file beside path ("folder/.name.XXXXXX"): hidden,
-// it stays out of photo and file listings; its name is cut to stay within the file
-// system's limit even when the target's name is at it.
-std::string temporaryTemplate(const std::string& path);
+// A fresh temporary name.
+std::string temporaryName();
 
-// Removes the temporary files that a killed writer left in the folder (and in its
-// sub-folders one level down, never through a link): the hidden ".varnook.XXXXXXXX" of
-// writeFileAtomically(folder, ...), the ".NAME.jpg.XXXXXX" that temporaryTemplate gives a
-// JPEG picture, and the picture record's ".varnook-images.XXXXXX". Only call it while no
+// True only for the names temporaryName gives.
+bool isTemporaryName(std::string_view name);
+
+// Creates a new file of a temporary name, mode 0600, never through a link (O_EXCL):
+// folderText + the name, relative to the folder's descriptor (AT_FDCWD for a path). Returns
+// its descriptor (close-on-exec) and sets path; -1 with errno otherwise.
+int createTemporaryFile(int folder, const std::string& folderText, std::string& path);
+
+// Removes the temporary files that a killed writer left in the folder and in each of its
+// sub-folders named (relative paths, "img/640"), opened without following a link at any
+// step. Nothing but a regular file of a temporary name is removed. Only call it while no
 // other writer can be at work there.
-void removeLeftoverTemporaries(const std::string& folder);
-
-// True for the names removeLeftoverTemporaries removes.
-bool isLeftoverTemporaryName(std::string_view name);
+void removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& subFolders);
 
 // The mode a file written at path gets: that of the regular file it replaces, read from the
 // name itself (not through a link standing there) and never with the setuid, setgid or

@@ -327,7 +327,6 @@ void MainWindow::connectOptionGroups()
     connect(formats_, &QButtonGroup::idClicked, this,
             [this](int position) { formatChosen(generator::albumFormats()[std::size_t(position)]); });
     connect(backgrounds_, &QButtonGroup::idClicked, this, &MainWindow::backgroundChosen);
-    connect(sounds_, &QButtonGroup::idClicked, this, &MainWindow::soundChosen);
     for (QButtonGroup* buttons : {formats_, backgrounds_, sounds_}) {
         keepTabOnSelectedOption(buttons);
         // Return picks an option; an arrow key moves the background choice without
@@ -578,14 +577,6 @@ void MainWindow::backgroundChosen(int option)
     palette.setColor(QPalette::Base, swatch);
     colourPreview_->setPalette(palette);
     backgroundColour_ = ColourChooser::colourText(swatch.red(), swatch.green(), swatch.blue());
-}
-
-void MainWindow::soundChosen()
-{
-    // The selected button decides, not the one clicked.
-    const int selected = sounds_->checkedId();
-    if (selected >= 0)
-        generator::setTitleFrameSound(fragments_, kSounds[selected]);
 }
 
 void MainWindow::photoDriveChanged(const QString& drive)

@@ -133,7 +133,6 @@ private:
     void oneChoiceFrameClicked();
     void formatChosen(const generator::AlbumFormat& format);
     void backgroundChosen(int option);
-    void soundChosen();
     void photoDriveChanged(const QString& drive);
     void webDriveChanged(const QString& drive);
     void photoFolderChanged(const QString& folder);

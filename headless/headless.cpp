@@ -55,8 +55,7 @@ int headlessMain(int argc, char** argv)
         return 2;
     }
     settings.programFolder = generator::programFolder();
-    generator::PageFragments fragments = generator::buildPageFragments();
-    generator::setTitleFrameSound(fragments, settings.soundChoice);
+    const generator::PageFragments fragments = generator::buildPageFragments();
 
     generator::catchStopSignals();
     ConsoleHost host(options.title, stdout, ::isatty(STDOUT_FILENO) == 1);

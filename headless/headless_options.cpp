@@ -1,6 +1,7 @@
 #include "headless/headless_options.h"
 
 #include "common/program_names.h"
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/run/run_host.h"
 #include "generator/run/run_machinery.h"
@@ -76,10 +77,6 @@ bool pick(const Choice<T> (&choices)[N], const std::string& word, T& value)
     return false;
 }
 
-constexpr Choice<PageFormat> kFormats[] = {{"frames", PageFormat::frames},
-                                           {"noframes", PageFormat::noFrames},
-                                           {"both", PageFormat::both},
-                                           {"modern", PageFormat::modern}};
 constexpr Choice<PhotoOrder> kOrders[] = {{"name", PhotoOrder::name}, {"date", PhotoOrder::date}};
 constexpr Choice<BackgroundMode> kBackgrounds[] = {{"image", BackgroundMode::image},
                                                    {"colour", BackgroundMode::colour}};
@@ -150,10 +147,13 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
         o.web = value;
         break;
     case Id::title: o.title = value; break;
-    case Id::format:
-        if (!pick(kFormats, value, o.format))
-            return bad("frames, noframes, both ou modern");
+    case Id::format: {
+        const AlbumFormat* format = albumFormatNamed(value);
+        if (!format)
+            return bad(albumFormatWords(", ", " ou "));
+        o.format = format->id;
         break;
+    }
     case Id::perFrame: o.perFrame = value; break;
     case Id::oneFrame: o.oneFrame = true; break;
     case Id::background:
@@ -315,7 +315,9 @@ std::string headlessHelpText()
           "  --photos DIR                      répertoire des photos (obligatoire)\n"
           "  --web DIR                         répertoire des pages Web (obligatoire)\n"
           "  --title TEXTE                     titre de l'album (mes vacances 2001)\n"
-          "  --format frames|noframes|both|modern\n"
+          "  --format "
+        + albumFormatWords("|")
+        + "\n"
           "                                    avec cadres, sans cadre, les deux (copies de\n"
           "                                    640 pixels) ; modern : pages pour téléphones\n"
           "                                    et grands écrans, copies jusqu'à 2560 pixels\n"

@@ -94,7 +94,13 @@ void withdraw(PendingNode& node)
 void refuseUnlessRegular(const std::string& path)
 {
     struct stat existing {};
-    if (::lstat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
+    if (::lstat(path.c_str(), &existing) != 0) {
+        // Told now rather than at the rename, once the copy is made.
+        if (errno == ENAMETOOLONG)
+            fail(errno);
+        return;
+    }
+    if (!S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode))
         throw Failure(S_ISDIR(existing.st_mode) ? "la copie prendrait la place d'un dossier"
                                                 : "la copie prendrait la place d'un fichier sp\xC3\xA9"
                                                   "cial "
@@ -106,24 +112,24 @@ void refuseUnlessRegular(const std::string& path)
 OutputFile::OutputFile(const std::string& path) : path_(path)
 {
     refuseUnlessRegular(path);
-    // A name too long for the system is told by mkostemp as ENAMETOOLONG.
-    temp_ = common::temporaryTemplate(path);
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folderText = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     node_ = std::make_unique<PendingNode>();
     SignalsHeld held;
-    // mkostemp fills in the name in place; the node then points at it until it is withdrawn.
-    fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    // The node points at temp_ until it is withdrawn.
+    fd_ = common::createTemporaryFile(AT_FDCWD, folderText, temp_);
     if (fd_ < 0) {
         const int error = errno;
+        temp_.clear();
         // Some file systems (/proc, /sys) refuse new names in a folder that is there.
-        const std::size_t slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string folder = folderText.empty() ? "." : folderText;
         struct stat info {};
         if (error == ENOENT && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             throw Failure("le dossier de la copie n'accepte pas de nouveaux fichiers");
         fail(error);
     }
     publish(*node_, temp_.c_str());
-    // mkstemp creates 0600; give the file the mode a plain create would.
+    // Created 0600; give the file the mode a plain create would.
     if (::fchmod(fd_, common::replacementMode(path)) != 0) {
         const int error = errno;
         ::close(fd_);

@@ -1,17 +1,36 @@
 #include "generator/album/album_format.h"
 
 #include "generator/album/album_layout.h"
+#include "generator/modern/modern_plan.h"
+#include "generator/modern/modern_run.h"
+#include "generator/run/album_plan.h"
+#include "generator/run/generation_run.h"
+
+#include <string>
 
 namespace generator {
 
 namespace {
 
 // clang-format off
+constexpr PictureKind kFramesPictures[] = {{kChoiceThumbnailSize, kMiniaFolder}, {kPhotoCopySize, kJpegFolder}};
+constexpr PictureKind kNoFramesPictures[] = {{kThumbnailSize, kMiniFolder}, {kPhotoCopySize, kJpegFolder}};
+constexpr PictureKind kBothPictures[] = {
+    {kThumbnailSize, kMiniFolder}, {kChoiceThumbnailSize, kMiniaFolder}, {kPhotoCopySize, kJpegFolder}};
+
+constexpr const char* kFramesFolders[] = {kJpegFolder, kMiniaFolder};
+constexpr const char* kNoFramesFolders[] = {kJpegFolder, kMiniFolder};
+constexpr const char* kBothFolders[] = {kJpegFolder, kMiniFolder, kMiniaFolder};
+
 constexpr AlbumFormat kFormats[] = {
-    {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true},
-    {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false},
-    {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true},
-    {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false},
+    {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true, false,
+     kFramesFolders, kFramesPictures, planClassicPictures, GenerationRun},
+    {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false, true,
+     kNoFramesFolders, kNoFramesPictures, planClassicPictures, GenerationRun},
+    {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true,
+     kBothFolders, kBothPictures, planClassicPictures, GenerationRun},
+    {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false, false,
+     kModernFolders, {}, planModernPictures, ModernRun},
 };
 // clang-format on
 
@@ -38,6 +57,18 @@ const AlbumFormat* albumFormatNamed(std::string_view option)
             return &format;
     }
     return nullptr;
+}
+
+std::string albumFormatWords(std::string_view separator, std::string_view lastSeparator)
+{
+    std::string words;
+    const std::size_t count = std::size(kFormats);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i != 0)
+            words += i + 1 == count && !lastSeparator.empty() ? lastSeparator : separator;
+        words += kFormats[i].option;
+    }
+    return words;
 }
 
 } // namespace generator

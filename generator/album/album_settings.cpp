@@ -1,10 +1,22 @@
 #include "generator/album/album_settings.h"
 
+#include "generator/album/album_format.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace generator {
+
+int AlbumSettings::imagesPerPhoto() const
+{
+    return static_cast<int>(albumFormat(pageFormat).pictures.size());
+}
+
+PhotoOrder AlbumSettings::effectiveOrder() const
+{
+    return photoOrder.value_or(albumFormat(pageFormat).defaultOrder);
+}
 
 double thumbnailsPerFrameFromText(std::string_view text)
 {

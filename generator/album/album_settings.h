@@ -47,13 +47,12 @@ struct AlbumSettings {
     // even if a case flag changes meanwhile.
     std::vector<std::string> photoPages;
 
-    // Resizer jobs per photo: derived, so it can never disagree with the format.
-    int imagesPerPhoto() const { return pageFormat == PageFormat::both ? 3 : 2; }
+    // Pictures per photo, from the format, so it can never disagree with it; 0 when they
+    // depend on each photo (the modern album).
+    int imagesPerPhoto() const;
 
-    PhotoOrder effectiveOrder() const
-    {
-        return photoOrder.value_or(pageFormat == PageFormat::modern ? PhotoOrder::date : PhotoOrder::name);
-    }
+    // The order asked, else the format's own.
+    PhotoOrder effectiveOrder() const;
 };
 
 // The number at the start of the thumbnails-per-frame box's text ("20.5" gives 20.5,

@@ -33,6 +33,18 @@ bool breaksUrl(unsigned char c, bool first)
 
 } // namespace
 
+bool isHiddenFormatting(char32_t code)
+{
+    return code == 0x061C                     // Arabic letter mark
+        || code == 0x180E                     // Mongolian vowel separator
+        || code == 0x200B                     // zero-width space
+        || code == 0x200E || code == 0x200F   // left-to-right and right-to-left marks
+        || (code >= 0x202A && code <= 0x202E) // embeddings, overrides, their end
+        || code == 0x2060                     // word joiner
+        || (code >= 0x2066 && code <= 0x2069) // isolates, their end
+        || code == 0xFEFF;                    // zero-width no-break space
+}
+
 std::string encodeAscii(std::string_view utf8)
 {
     std::string out;
@@ -80,13 +92,22 @@ std::string nameForText(std::string_view name)
 {
     std::string out;
     out.reserve(name.size());
-    for (const char c : name) {
-        switch (c) {
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        const auto code = detail::nextCodePoint(name, pos);
+        if (!code) {
+            out += name[start]; // a Latin-1 byte, as encodeAscii reads it
+            pos = start + 1;
+            continue;
+        }
+        if (isHiddenFormatting(*code))
+            continue;
+        switch (*code) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '&': out += "&amp;"; break;
         case '"': out += "&quot;"; break;
-        default: out += c; break;
+        default: out.append(name.substr(start, pos - start)); break;
         }
     }
     return out;

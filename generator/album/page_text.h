@@ -19,7 +19,15 @@ std::string encodeAscii(std::string_view utf8);
 // reads the page in. Any other name is returned unchanged.
 std::string nameForUrl(std::string_view name);
 
-// A file name shown as page text: < > & " become entities; anything else is unchanged.
+// A file name, caption or camera shown as page text (a title, an alt text, a heading):
+// < > & " become entities, and the invisible characters that reorder or hide text
+// (isHiddenFormatting) are left out, so "RTL\u202Egpj.exe" reads as the name is spelt,
+// not as "RTL exe.jpg". Anything else is unchanged.
 std::string nameForText(std::string_view name);
+
+// Bidirectional embeddings, overrides, isolates and marks, and zero-width spaces and
+// joiners that join nothing. The zero-width joiner and non-joiner (U+200D, U+200C) are
+// kept: they shape Persian and Indic words and emoji sequences, and move nothing.
+bool isHiddenFormatting(char32_t code);
 
 } // namespace generator

@@ -2,8 +2,9 @@
 
 #include "generator/album/utf8.h"
 
-#include "resizer/jpeg_io.h"
-#include "resizer/orientation.h"
+#include "photo/exif.h"
+#include "photo/jpeg_markers.h"
+
 #include <exiv2/exiv2.hpp>
 
 #include <fcntl.h>
@@ -15,170 +16,20 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace generator {
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using photo::Bytes;
 
 constexpr std::size_t kCaptionBytes = 2000;
 constexpr std::size_t kNameBytes = 200;
-
-// ---------------------------------------------------------------------------------------
-// The file: only its segments before the image data, read through one descriptor.
-
-// Segments worth a look are short (64 KiB at most each); what matters is bounded too.
-constexpr std::size_t kHeadBytes = 64 * 1024;
-constexpr int kMaxMarkers = 1024;
-constexpr int kMaxFillBytes = 1 << 16;
-constexpr std::size_t kMaxStrayBytes = 1 << 12;
-constexpr std::size_t kMaxPhotoshopBytes = 1 << 20;
-
-class FileBytes {
-public:
-    explicit FileBytes(int fd) : fd_(fd)
-    {
-        head_.resize(kHeadBytes);
-        const std::size_t got = readAt(0, head_.data(), head_.size());
-        head_.resize(got);
-    }
-
-    // Up to `count` bytes from `offset`, fewer at the end of the file.
-    Bytes read(std::uint64_t offset, std::size_t count) const
-    {
-        Bytes out;
-        if (offset < head_.size() && head_.size() - offset >= count) {
-            out.assign(head_.begin() + static_cast<std::ptrdiff_t>(offset),
-                       head_.begin() + static_cast<std::ptrdiff_t>(offset + count));
-            return out;
-        }
-        out.resize(count);
-        out.resize(readAt(offset, out.data(), count));
-        return out;
-    }
-
-private:
-    std::size_t readAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) const
-    {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(fd_, to + done, count - done, static_cast<off_t>(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
-    }
-
-    int fd_;
-    Bytes head_;
-};
-
-struct Segments {
-    int frameWidth = 0;
-    int frameHeight = 0;
-    Bytes exif; // payload of the first APP1 "Exif" segment, its signature included
-    bool exifBeforeFrame = false;
-    std::string xmp; // the first XMP packet
-    Bytes photoshop; // the APP13 "Photoshop 3.0" payloads, joined
-};
-
-bool startsWith(const Bytes& bytes, std::string_view prefix)
-{
-    return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
-}
-
-bool isFrameMarker(int marker)
-{
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-// Walks the markers from the start of the file to the first scan. A damaged structure ends
-// the walk; what was found before it stands.
-Segments readSegments(const FileBytes& file)
-{
-    Segments found;
-    const Bytes start = file.read(0, 2);
-    if (start.size() < 2 || start[0] != 0xFF || start[1] != 0xD8)
-        return found;
-    std::uint64_t pos = 2;
-    bool frameSeen = false;
-    int fillBytes = 0;
-    for (int markers = 0; markers < kMaxMarkers; ++markers) {
-        Bytes header = file.read(pos, 4);
-        // Fill bytes may pad a marker.
-        while (header.size() >= 2 && header[0] == 0xFF && header[1] == 0xFF && ++fillBytes < kMaxFillBytes) {
-            ++pos;
-            header = file.read(pos, 4);
-        }
-        if (header.size() >= 2 && (header[0] != 0xFF || header[1] == 0x00)) {
-            // Stray bytes between segments: the decoder skips them to the next marker.
-            const Bytes stray = file.read(pos, kMaxStrayBytes);
-            std::size_t at = 0;
-            while (at + 1 < stray.size() && !(stray[at] == 0xFF && stray[at + 1] != 0x00 && stray[at + 1] != 0xFF))
-                ++at;
-            if (at + 1 >= stray.size())
-                return found;
-            pos += at;
-            header = file.read(pos, 4);
-        }
-        if (header.size() < 2 || header[0] != 0xFF)
-            return found;
-        const int marker = header[1];
-        if (marker == 0xDA || marker == 0xD9)
-            return found;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            pos += 2;
-            continue;
-        }
-        if (header.size() < 4)
-            return found;
-        const std::size_t length = (std::size_t(header[2]) << 8) | header[3];
-        if (length < 2)
-            return found;
-        const std::uint64_t payloadAt = pos + 4;
-        const std::size_t payloadSize = length - 2;
-        pos += 2 + length;
-
-        if (isFrameMarker(marker) && !frameSeen) {
-            frameSeen = true;
-            const Bytes frame = file.read(payloadAt, 5);
-            if (frame.size() == 5) {
-                found.frameHeight = (frame[1] << 8) | frame[2];
-                found.frameWidth = (frame[3] << 8) | frame[4];
-            }
-        } else if (marker == 0xE1 && (found.exif.empty() || found.xmp.empty())) {
-            // A segment is read whole only once its signature says it is wanted.
-            static constexpr std::string_view kExif{"Exif\0\0", 6};
-            static constexpr std::string_view kXmp{"http://ns.adobe.com/xap/1.0/\0", 29};
-            const Bytes signature = file.read(payloadAt, std::min(payloadSize, kXmp.size()));
-            if (found.exif.empty() && startsWith(signature, kExif)) {
-                found.exif = file.read(payloadAt, payloadSize);
-                found.exifBeforeFrame = !frameSeen;
-            } else if (found.xmp.empty() && startsWith(signature, kXmp)) {
-                const Bytes payload = file.read(payloadAt, payloadSize);
-                found.xmp.assign(payload.begin() + static_cast<std::ptrdiff_t>(std::min(kXmp.size(), payload.size())),
-                                 payload.end());
-            }
-        } else if (marker == 0xED && found.photoshop.size() + payloadSize <= kMaxPhotoshopBytes) {
-            static constexpr std::string_view kPhotoshop{"Photoshop 3.0\0", 14};
-            if (startsWith(file.read(payloadAt, std::min(payloadSize, kPhotoshop.size())), kPhotoshop)) {
-                const Bytes payload = file.read(payloadAt, payloadSize);
-                if (payload.size() > kPhotoshop.size())
-                    found.photoshop.insert(found.photoshop.end(),
-                                           payload.begin() + static_cast<std::ptrdiff_t>(kPhotoshop.size()),
-                                           payload.end());
-            }
-        }
-    }
-    return found;
-}
 
 // ---------------------------------------------------------------------------------------
 // Texts: whatever the bytes, UTF-8 without control characters, trimmed and bounded.
@@ -468,62 +319,112 @@ bool isTextType(Exiv2::TypeId type)
         || type == Exiv2::string;
 }
 
-// Hides from exiv2 what none of the facts come from and what costs the most to decode: the
-// maker's notes (a Sony photo's Exif took 2.4 ms whole), the thumbnail's IFD and the GPS IFD. Their
-// entries are renamed to a tag nobody knows, in our copy of the Exif data.
-void pruneExif(Bytes& payload)
+// A TIFF block as Exif holds it, read in its own byte order.
+struct TiffView {
+    const std::uint8_t* bytes;
+    std::size_t length;
+    bool big;
+
+    std::uint32_t get(std::size_t at, int count) const
+    {
+        std::uint32_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = (value << 8) | bytes[at + std::size_t(big ? i : count - 1 - i)];
+        return value;
+    }
+};
+
+// An entry kept for exiv2: its value's bytes lie in the block.
+struct KeptEntry {
+    std::uint16_t tag;
+    std::uint16_t type;
+    std::size_t from;
+    std::uint32_t count;
+};
+
+// The first entry of each wanted tag in the IFD at `at` whose value lies whole in the block,
+// of the text types only (byte, ASCII, undefined: one byte a count); and, when asked, where
+// the Exif IFD pointer leads.
+void keepEntries(const TiffView& tiff, std::uint32_t at, std::initializer_list<std::uint16_t> wanted,
+                 std::vector<KeptEntry>& kept, std::uint32_t* exifIfd)
+{
+    if (at < 8 || at > tiff.length || tiff.length - at < 2)
+        return;
+    const std::uint32_t entries = tiff.get(at, 2);
+    for (std::size_t i = 0, entry = std::size_t(at) + 2; i < entries && entry + 12 <= tiff.length; ++i, entry += 12) {
+        const auto tag = static_cast<std::uint16_t>(tiff.get(entry, 2));
+        const auto type = static_cast<std::uint16_t>(tiff.get(entry + 2, 2));
+        const std::uint32_t count = tiff.get(entry + 4, 4);
+        if (exifIfd && tag == 0x8769 && (type == 4 || type == 13) && count == 1 && !*exifIfd) {
+            *exifIfd = tiff.get(entry + 8, 4);
+            continue;
+        }
+        const bool text = type == 1 || type == 2 || type == 7;
+        const bool taken = std::any_of(kept.begin(), kept.end(), [&](const KeptEntry& k) { return k.tag == tag; });
+        if (!text || taken || std::find(wanted.begin(), wanted.end(), tag) == wanted.end())
+            continue;
+        const std::size_t from = count <= 4 ? entry + 8 : tiff.get(entry + 8, 4);
+        if (from <= tiff.length && count <= tiff.length - from)
+            kept.push_back({tag, type, from, count});
+    }
+}
+
+// A little-endian TIFF of IFD0 (linked to the Exif IFD when it has entries), the Exif IFD,
+// then the values.
+Bytes tiffOf(const TiffView& tiff, const std::vector<KeptEntry>& ifd0, const std::vector<KeptEntry>& exifIfd)
+{
+    Bytes out = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    const std::size_t exifIfdAt = 8 + 2 + 12 * (ifd0.size() + (exifIfd.empty() ? 0 : 1)) + 4;
+    out.resize(exifIfd.empty() ? exifIfdAt : exifIfdAt + 2 + 12 * exifIfd.size() + 4, 0);
+    const auto writeIfd = [&](std::size_t at, const std::vector<KeptEntry>& entries, bool linkExif) {
+        put(at, static_cast<std::uint32_t>(entries.size() + (linkExif ? 1 : 0)), 2);
+        at += 2;
+        for (const KeptEntry& k : entries) {
+            put(at, k.tag, 2), put(at + 2, k.type, 2), put(at + 4, k.count, 4);
+            const std::uint8_t* value = tiff.bytes + k.from;
+            if (k.count <= 4) {
+                std::copy(value, value + k.count, out.begin() + static_cast<std::ptrdiff_t>(at + 8));
+            } else {
+                put(at + 8, static_cast<std::uint32_t>(out.size()), 4);
+                out.insert(out.end(), value, value + k.count);
+                if (out.size() % 2)
+                    out.push_back(0);
+            }
+            at += 12;
+        }
+        if (linkExif)
+            put(at, 0x8769, 2), put(at + 2, 4, 2), put(at + 4, 1, 4), put(at + 8, std::uint32_t(exifIfdAt), 4);
+    };
+    writeIfd(8, ifd0, !exifIfd.empty());
+    if (!exifIfd.empty())
+        writeIfd(exifIfdAt, exifIfd, false);
+    return out;
+}
+
+// The Exif entries the facts come from, copied into a small TIFF of their own: exiv2 decodes
+// that and nothing else. Handed the whole block, it copied every entry it found, and entries
+// may all name the same bytes: one photo of 256 entries of 60 KB in several IFDs cost 82 MB.
+// Here at most eight text entries are kept, each within the segment (64 KiB). The maker's
+// notes, the thumbnail's IFD and the GPS IFD, the dearest to decode, go too.
+Bytes essentialExif(const Bytes& payload)
 {
     if (payload.size() < 6 + 8)
-        return;
-    std::uint8_t* tiff = payload.data() + 6;
-    const std::size_t length = payload.size() - 6;
-    bool big;
-    if (tiff[0] == 'I' && tiff[1] == 'I')
-        big = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M')
-        big = true;
-    else
-        return;
-    const auto get = [&](std::size_t at, int bytes) {
-        std::uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const std::uint32_t b = tiff[at + std::size_t(big ? i : bytes - 1 - i)];
-            value = (value << 8) | b;
-        }
-        return value;
-    };
-    const auto hide = [&](std::size_t entry) {
-        tiff[entry] = 0xFF;
-        tiff[entry + 1] = 0xFF;
-    };
-    // Calls `seen(entry offset, tag)` for each whole entry of the IFD at `at`; the offset of
-    // the word that links to the next IFD, or 0.
-    const auto walk = [&](std::uint32_t at, auto&& seen) -> std::size_t {
-        if (at < 8 || at > length || length - at < 2)
-            return 0;
-        const std::uint32_t entries = get(at, 2);
-        std::size_t entry = std::size_t(at) + 2;
-        for (std::uint32_t i = 0; i < entries; ++i, entry += 12) {
-            if (entry + 12 > length)
-                return 0;
-            seen(entry, get(entry, 2));
-        }
-        return entry + 4 <= length ? entry : 0;
-    };
-    std::uint32_t exifIfd = 0;
-    const std::size_t next = walk(get(4, 4), [&](std::size_t entry, std::uint32_t tag) {
-        if (tag == 0x8769)
-            exifIfd = get(entry + 8, 4);
-        else if (tag == 0x8825)
-            hide(entry);
-    });
-    if (next)
-        std::memset(tiff + next, 0, 4);
-    if (exifIfd)
-        walk(exifIfd, [&](std::size_t entry, std::uint32_t tag) {
-            if (tag == 0x927C)
-                hide(entry);
-        });
+        return {};
+    const TiffView tiff{payload.data() + 6, payload.size() - 6, payload[6] == 'M'};
+    if (!((payload[6] == 'I' && payload[7] == 'I') || (payload[6] == 'M' && payload[7] == 'M')))
+        return {};
+    std::vector<KeptEntry> ifd0;
+    std::vector<KeptEntry> exifIfd;
+    std::uint32_t exifAt = 0;
+    keepEntries(tiff, tiff.get(4, 4), {0x010F, 0x0110, 0x010E}, ifd0, &exifAt);
+    keepEntries(tiff, exifAt, {0x9003, 0x9004, 0x9010, 0x9011, 0x9012}, exifIfd, nullptr);
+    if (ifd0.empty() && exifIfd.empty())
+        return {};
+    return tiffOf(tiff, ifd0, exifIfd);
 }
 
 struct ExifTexts {
@@ -537,15 +438,15 @@ struct ExifTexts {
     std::string offset; // of the file's last change, by the same clock
 };
 
-ExifTexts readExif(Bytes payload)
+ExifTexts readExif(const Bytes& payload)
 {
     ExifTexts texts;
-    if (payload.size() < 6)
+    const Bytes tiff = essentialExif(payload);
+    if (tiff.empty())
         return texts;
     Exiv2::ExifData data;
     try {
-        pruneExif(payload);
-        Exiv2::ExifParser::decode(data, payload.data() + 6, static_cast<std::uint32_t>(payload.size() - 6));
+        Exiv2::ExifParser::decode(data, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
     } catch (...) {
         // What was decoded before the fault is still worth reading.
     }
@@ -699,14 +600,12 @@ bool mayHoldDate(const std::string& packet, bool withTime)
 PhotoFacts readOpenPhoto(int fd)
 {
     PhotoFacts facts;
-    const FileBytes file(fd);
-    const Segments segments = readSegments(file);
+    const photo::FileBytes file(fd);
+    const photo::JpegSegments segments = photo::readJpegSegments(file);
 
-    int orientation = 1;
-    if (segments.exifBeforeFrame)
-        orientation = resizer::exifOrientation(segments.exif.data(), segments.exif.size());
+    // Read by brunsk's rule, so the sizes the pages give are those of its copies.
     if (segments.frameWidth > 0 && segments.frameHeight > 0) {
-        const bool turned = resizer::swapsSides(orientation);
+        const bool turned = photo::swapsSides(segments.orientation());
         facts.width = turned ? segments.frameHeight : segments.frameWidth;
         facts.height = turned ? segments.frameWidth : segments.frameHeight;
     }

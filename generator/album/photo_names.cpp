@@ -215,17 +215,14 @@ std::string fittedPageName(std::string_view page, std::size_t nameLimit)
     return std::string(page.substr(0, keep)) + end;
 }
 
-std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size_t nameLimit)
-{
-    const std::vector<std::string>& listed = settings.photoFiles;
-    std::vector<std::string> images;
-    for (const std::string& name : listed)
-        images.push_back(adjustedName(name, settings.upperCaseName, settings.upperCaseExtension));
+namespace {
 
-    // A copy keeps the photo's name (the pages and the FTP links name it): one that the web
-    // folder cannot take, under any setting of the case boxes, is refused.
+// A copy keeps the photo's name (the pages and the FTP links name it): one that the web
+// folder cannot take, under any setting of the case boxes, is refused.
+void refuseNamesTooLong(const AlbumSettings& settings, std::size_t nameLimit)
+{
     std::vector<std::string> tooLong;
-    for (const std::string& name : listed) {
+    for (const std::string& name : settings.photoFiles) {
         std::size_t longest = 0;
         for (const bool upperName : {true, false}) {
             for (const bool upperExtension : {true, false})
@@ -234,18 +231,30 @@ std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size
         if (longest > nameLimit)
             tooLong.push_back(name);
     }
-    if (!tooLong.empty()) {
-        constexpr std::size_t kShown = 5;
-        std::string shown;
-        for (std::size_t i = 0; i < tooLong.size() && i < kShown; ++i)
-            shown += (i > 0 ? ", " : "") + quoted(tooLong[i]);
-        if (tooLong.size() > kShown)
-            shown += " et " + std::to_string(tooLong.size() - kShown) + " autres";
-        throw GenerationError("le dossier de l'album « " + settings.webFolder + " » n'accepte pas de nom de plus de "
-                              + std::to_string(nameLimit) + " octets : "
-                              + (tooLong.size() == 1 ? "renommez la photo " : "renommez les photos ") + shown
-                              + " du dossier « " + settings.photoFolder + " », puis relancez ; rien n'a été écrit.");
-    }
+    if (tooLong.empty())
+        return;
+    constexpr std::size_t kShown = 5;
+    std::string shown;
+    for (std::size_t i = 0; i < tooLong.size() && i < kShown; ++i)
+        shown += (i > 0 ? ", " : "") + quoted(tooLong[i]);
+    if (tooLong.size() > kShown)
+        shown += " et " + std::to_string(tooLong.size() - kShown) + " autres";
+    throw GenerationError("le dossier de l'album « " + settings.webFolder + " » n'accepte pas de nom de plus de "
+                          + std::to_string(nameLimit)
+                          + " octets : " + (tooLong.size() == 1 ? "renommez la photo " : "renommez les photos ") + shown
+                          + " du dossier « " + settings.photoFolder + " », puis relancez ; rien n'a été écrit.");
+}
+
+} // namespace
+
+std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size_t nameLimit)
+{
+    const std::vector<std::string>& listed = settings.photoFiles;
+    std::vector<std::string> images;
+    for (const std::string& name : listed)
+        images.push_back(adjustedName(name, settings.upperCaseName, settings.upperCaseExtension));
+
+    refuseNamesTooLong(settings, nameLimit);
 
     // Images are named again at every photo, with the case boxes as they are then: a clash
     // under any setting of the boxes is refused, so a box changed during the run cannot

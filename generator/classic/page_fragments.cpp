@@ -106,17 +106,11 @@ std::string titleFrameHead(SoundChoice sound)
         + soundPiece + "        </head><body background=\"back.gif\"  bgcolor=\"#";
 }
 
-void setTitleFrameSound(PageFragments& fragments, SoundChoice sound)
-{
-    fragments.TitleFrameHead = titleFrameHead(sound);
-}
-
 PageFragments buildPageFragments()
 {
     PageFragments fragments;
     for (const FragmentText& row : fragmentTexts())
         fragments.*row.field = row.text;
-    setTitleFrameSound(fragments, SoundChoice::none);
     return fragments;
 }
 

@@ -12,8 +12,8 @@ inline constexpr const char* kAuthorSite = "https://varnook.example/";
 inline constexpr const char* kAuthorPortal = "https://varnook.example/portail.html";
 
 // The fixed HTML texts every page is assembled from. Blanks are significant, including
-// leading, trailing and doubled ones. Built once by buildPageFragments; only
-// TitleFrameHead changes afterwards (setTitleFrameSound).
+// leading, trailing and doubled ones. Built once by buildPageFragments and never changed:
+// the title frame's head follows the settings' sound choice (titleFrameHead).
 struct PageFragments {
     // Photo pages, in "jpeg/".
     std::string PhotoHeadOpen;
@@ -59,7 +59,6 @@ struct PageFragments {
     std::string LinksPageEnd;
 
     // Title frame, frame1.html.
-    std::string TitleFrameHead;
     std::string TitleFrameTableOpen;
     std::string TitleFrameTitleOpen;
     std::string TitleFrameEnd;
@@ -78,14 +77,10 @@ struct PageFragments {
     std::string FramesetClose;
 };
 
-// Every fragment with its text; TitleFrameHead without sound, matching the sound option
-// selected at start-up.
+// Every fragment with its text.
 PageFragments buildPageFragments();
 
 // The head of frame1.html for a sound choice.
 std::string titleFrameHead(SoundChoice sound);
-
-// Replaces TitleFrameHead whole, so nothing of an earlier choice remains.
-void setTitleFrameSound(PageFragments& fragments, SoundChoice sound);
 
 } // namespace generator

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator/jobs/resizer_launch.h"
+#include "generator/jobs/launch_places.h"
 
 #include <chrono>
 #include <cstdint>

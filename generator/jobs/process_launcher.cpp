@@ -1,6 +1,7 @@
 #include "generator/jobs/process_launcher.h"
 
 #include "generator/album/generation_error.h"
+#include "generator/jobs/child_start.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +9,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -19,31 +19,6 @@ extern char** environ;
 namespace generator {
 
 namespace {
-
-// RAII owners for the spawn attribute objects.
-class FileActions {
-public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttributes {
-public:
-    SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    posix_spawnattr_t* get() { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-};
 
 // A descriptor that becomes readable when the process ends; -1 when the system has none.
 int openEndDescriptor(pid_t pid)
@@ -138,57 +113,44 @@ SpawnLauncher::~SpawnLauncher()
     }
 }
 
+// One piece, though long: the file actions, attributes and descriptor copies it builds are
+// all undone on each way out, and the child's setup reads best in the order it happens.
 void SpawnLauncher::launch(const LaunchRequest& request)
 {
     reapFinished();
 
-    FileActions actions;
+    ChildStart start;
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0)
+        failLaunch(request.program, errno);
     int errorFd = output_ == Output::discard ? openErrorCapture() : -1;
-    int rc = ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    if (rc == 0 && output_ == Output::discard) {
-        rc = ::posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
-        if (rc == 0)
-            rc = ::posix_spawn_file_actions_adddup2(actions.get(), errorFd >= 0 ? errorFd : 1, 2);
+    start.input = nothing;
+    if (output_ == Output::discard) {
+        start.output = nothing;
+        start.error = errorFd >= 0 ? errorFd : nothing;
     }
-    // The folders go to fixed numbers; a source among those numbers (or the standard
-    // ones) is handed on from a copy above them.
+    // The folders go to fixed numbers, then the lock; a source among those numbers (or the
+    // standard ones) is handed on from a copy above them.
+    const int lock = lockForJobs ? lockForJobs() : -1;
     const int folderEnd = kFirstChildFolder + static_cast<int>(request.childFolders.size());
+    const int end = folderEnd + (lock >= 0 ? 1 : 0);
     std::vector<int> copies;
-    for (std::size_t k = 0; rc == 0 && k < request.childFolders.size(); ++k) {
-        int source = request.childFolders[k].fd;
-        if (source < folderEnd) {
-            source = ::fcntl(source, F_DUPFD_CLOEXEC, folderEnd);
+    int rc = 0;
+    const auto handOn = [&](int source, int number) {
+        if (source < end) {
+            source = ::fcntl(source, F_DUPFD_CLOEXEC, end);
             if (source < 0) {
                 rc = errno;
-                break;
+                return;
             }
             copies.push_back(source);
         }
-        rc = ::posix_spawn_file_actions_adddup2(actions.get(), source, kFirstChildFolder + static_cast<int>(k));
-    }
-    // Descriptors opened without O_CLOEXEC (by us or by a library) stay with us.
-    if (rc == 0)
-        rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), folderEnd);
-
-    // A host may block or ignore signals (a toolkit, a terminal host); the child starts clean.
-    // Except for SIGXFSZ: a host that ignores it wants a file-size limit to fail the write,
-    // so the resizer reports it and removes its temporary file instead of dying mid-file.
-    // Its own process group lets a job be ended with whatever it started.
-    SpawnAttributes attributes;
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGXFSZ);
-    if (rc == 0)
-        rc = ::posix_spawnattr_setsigmask(attributes.get(), &none);
-    if (rc == 0)
-        rc = ::posix_spawnattr_setsigdefault(attributes.get(), &all);
-    if (rc == 0)
-        rc = ::posix_spawnattr_setpgroup(attributes.get(), 0);
-    if (rc == 0)
-        rc = ::posix_spawnattr_setflags(attributes.get(),
-                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        start.handedOn.emplace_back(source, number);
+    };
+    for (std::size_t k = 0; rc == 0 && k < request.childFolders.size(); ++k)
+        handOn(request.childFolders[k].fd, kFirstChildFolder + static_cast<int>(k));
+    if (rc == 0 && lock >= 0)
+        handOn(lock, folderEnd);
 
     const std::vector<std::string>& given = request.childArguments.empty() ? request.arguments : request.childArguments;
     std::vector<char*> argv;
@@ -199,12 +161,16 @@ void SpawnLauncher::launch(const LaunchRequest& request)
     for (const std::string& argument : given)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    start.program = request.program.c_str();
+    start.argv = argv.data();
+    start.envp = environ;
 
     pid_t pid = 0;
     if (rc == 0)
-        rc = ::posix_spawn(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+        rc = startChild(start, pid);
     for (const int copy : copies)
         ::close(copy);
+    ::close(nothing);
     if (rc != 0) {
         if (errorFd >= 0)
             ::close(errorFd);
@@ -216,6 +182,7 @@ void SpawnLauncher::launch(const LaunchRequest& request)
     job.endFd = openEndDescriptor(pid);
     job.commandLine = request.commandLine;
     job.arguments = request.arguments;
+    job.tag = request.tag;
     job.errorFd = errorFd;
     for (const ChildFolder& folder : request.childFolders)
         job.folderTexts.push_back(folder.shownAs);

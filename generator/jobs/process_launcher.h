@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ struct LaunchRequest {
     std::vector<ChildFolder> childFolders{};
     // Given to the process before the arguments, and shown in the command line.
     std::vector<std::string> options{};
+    // The caller's own, handed back with the ended job (Job::tag).
+    std::uint64_t tag = 0;
 };
 
 // Starts child processes without waiting for them. Tests record launches through it.
@@ -54,9 +57,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// posix_spawn with an argument vector (no shell), stdin from /dev/null, none of this
-// process's other descriptors inherited but the request's folders. Each child leads a
-// process group of its own, and is ended with its whole group. Children are reaped as they
+// vfork and exec with an argument vector (no shell), stdin from /dev/null, none of this
+// process's other descriptors inherited but the request's folders and the lock. Each child
+// leads a process group of its own, is ended with its whole group, and is killed by the
+// system should this process end first (see startChild). Children are reaped as they
 // end, one pid at a time, so other owners of child processes (the toolkit) are not
 // disturbed; each running child has a descriptor that becomes readable when it ends, to
 // sleep on. When output is discarded, what a child writes on its standard error is kept,
@@ -82,6 +86,7 @@ public:
         std::string errorText;
         int errorFd = -1;                     // where that text is gathered while it runs
         std::vector<std::string> folderTexts; // shownAs of its ChildFolders, in order
+        std::uint64_t tag = 0;                // the request's
     };
 
     static constexpr std::size_t kErrorTextLimit = 4096;
@@ -108,6 +113,10 @@ public:
     const std::vector<Job>& runningJobs() const { return running_; }
     int runningCount() const { return static_cast<int>(running_.size()); }
     int finishedCount() const { return finishedCount_; }
+
+    // The descriptor each job keeps while it lives, after its folders: the web folder's
+    // lock, so the next run waits until no job of this one can write any more. None: -1.
+    std::function<int()> lockForJobs;
 
     // Called with each job as it is reaped. Ended jobs are counted, not kept: a long
     // session would otherwise hold a record of every job it ever ran.

@@ -34,8 +34,14 @@ std::vector<ModernCopy> photoCopies(int width, int height);
 // The thumbnails, by the same rule (a photo of 240 pixels or less gets just one).
 std::vector<ModernCopy> thumbnailCopies(int width, int height);
 
+// The modern album's own folders under the web folder, parents first ("photo", "img",
+// "img/240"...).
+std::vector<std::string> modernFolders();
+
 // "img/640/" under the web folder.
 std::string modernImageFolder(const std::string& webFolder, int step);
+// "img/640": the step's folder inside the album.
+std::string modernImageSubFolder(int step);
 // "img/640/" as a link from the web folder.
 std::string modernImageLink(int step);
 

@@ -2,8 +2,8 @@
 
 #include "generator/album/album_settings.h"
 #include "generator/classic/page_fragments.h"
+#include "generator/jobs/job_sink.h"
 #include "generator/jobs/pacing.h"
-#include "generator/jobs/process_launcher.h"
 #include "generator/run/run_host.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ class AlbumFolders;
 // What a run works with besides the settings and the host.
 struct RunTools {
     const PageFragments& fragments;
-    ProcessLauncher& launcher;
+    PictureLauncher& launcher; // the head of the launch chain
     LaunchPacing& pacing;
     // Taken right before the run's first write and held by the caller until the run has
     // ended; none: the caller holds the web folder already.
@@ -37,7 +37,9 @@ inline constexpr const char* kRunCancelledStatus = "création annulée : rien n'
 // host.setStatus(<French message>) and rethrows; when host.stopRequested() turns true it
 // stops before the next launch or page and returns. A cancelled title sets
 // kRunCancelledStatus and rethrows RunCancelled.
-void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools);
+// picturesPlanned learns how many pictures the album holds, once it is planned.
+void GenerationRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
+                   const std::function<void(int)>& picturesPlanned = {});
 
 // The first steps of every run: the page names worked out (a clash is refused before the
 // user types a title for nothing), then the title asked; a cancel throws RunCancelled.

@@ -1,5 +1,7 @@
 #include "generator/web/picture_record.h"
 
+#include "common/atomic_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -183,37 +185,68 @@ bool photoSource(const std::string& photo, int size, PictureSource& source)
     return fileFacts(photo, true, source.photo);
 }
 
-PictureRecord PictureRecord::read(const std::string& webFolder, std::string& notice, bool contents)
+namespace {
+
+// The record's file, open for reading, once what stands at its name is known to be a
+// regular file within the cap; -1 when there is none to read (notice says why, when it is
+// something else). Looked at before it is opened: a device is not even opened.
+int openRecord(const std::string& path, std::string& notice, bool contents, struct stat& info)
 {
-    PictureRecord record;
-    const std::string path = webFolder + kPictureRecordFile;
-    // Looked at before it is opened: a device is not even opened.
-    struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
-        return record; // none yet, or out of reach: every picture is remade
+        return -1; // none yet, or out of reach: every picture is remade
     if (!S_ISREG(info.st_mode)) {
         notice = placeNotice(path, info.st_mode);
-        return record;
+        return -1;
     }
     if (!contents)
-        return record;
+        return -1;
     // It may have been swapped since: never blocks, never follows a link, never a terminal.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
             notice = placeNotice(path, S_IFLNK);
-        return record;
+        return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         notice = placeNotice(path, info.st_mode);
         ::close(fd);
-        return record;
+        return -1;
     }
     if (static_cast<std::uintmax_t>(info.st_size) > kPictureRecordCap) {
         notice = tooLargeNotice(path, true);
         ::close(fd);
-        return record;
+        return -1;
     }
+    return fd;
+}
+
+// A picture named twice (never by a run) is trusted on neither line.
+template <typename Entry>
+void keepPicturesNamedOnce(std::vector<Entry>& pictures)
+{
+    std::sort(pictures.begin(), pictures.end(), [](const Entry& a, const Entry& b) { return a.picture < b.picture; });
+    auto kept = pictures.begin();
+    for (auto it = pictures.begin(); it != pictures.end();) {
+        auto next = it + 1;
+        while (next != pictures.end() && next->picture == it->picture)
+            ++next;
+        if (next == it + 1)
+            *kept++ = *it;
+        it = next;
+    }
+    pictures.erase(kept, pictures.end());
+}
+
+} // namespace
+
+PictureRecord PictureRecord::read(const std::string& webFolder, std::string& notice, bool contents)
+{
+    PictureRecord record;
+    const std::string path = webFolder + kPictureRecordFile;
+    struct stat info {};
+    const int fd = openRecord(path, notice, contents, info);
+    if (fd < 0)
+        return record;
 
     // Room for the lines the file could hold at most, of which only those read are touched.
     record.pictures_.reserve(
@@ -245,19 +278,7 @@ PictureRecord PictureRecord::read(const std::string& webFolder, std::string& not
     ::close(fd);
     if (!sound || reader.failed())
         return PictureRecord{}; // damaged: trust none of it
-    // A picture named twice (never by a run) is trusted on neither line.
-    auto& pictures = record.pictures_;
-    std::sort(pictures.begin(), pictures.end(), [](const Entry& a, const Entry& b) { return a.picture < b.picture; });
-    auto kept = pictures.begin();
-    for (auto it = pictures.begin(); it != pictures.end();) {
-        auto next = it + 1;
-        while (next != pictures.end() && next->picture == it->picture)
-            ++next;
-        if (next == it + 1)
-            *kept++ = *it;
-        it = next;
-    }
-    pictures.erase(kept, pictures.end());
+    keepPicturesNamedOnce(record.pictures_);
     return record;
 }
 
@@ -305,8 +326,8 @@ bool PictureRecordWriter::open()
 {
     if (file_ || failed_)
         return file_ != nullptr;
-    std::string name = webFolder_ + kPictureRecordFile + ".XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    const int fd = common::createTemporaryFile(AT_FDCWD, webFolder_, name);
     if (fd < 0 || !(file_ = ::fdopen(fd, "w"))) {
         if (fd >= 0) {
             ::close(fd);

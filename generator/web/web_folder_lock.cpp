@@ -1,12 +1,15 @@
 #include "generator/web/web_folder_lock.h"
 
 #include "common/atomic_file.h"
+#include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
+#include "generator/modern/modern_copies.h"
 #include "generator/run/run_host.h"
 #include "generator/web/album_folders.h"
 
 #include <cerrno>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +19,16 @@
 namespace generator {
 
 namespace {
+
+// Every folder an album of any format writes into, so a rerun in another format still
+// clears what a killed run of the first left.
+std::vector<std::string> albumOwnFolders()
+{
+    std::vector<std::string> folders{kJpegFolder, kMiniFolder, kMiniaFolder};
+    for (const std::string& folder : modernFolders())
+        folders.push_back(folder);
+    return folders;
+}
 
 std::error_code lastError()
 {
@@ -77,8 +90,9 @@ void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
         if (locked == 0) {
             if (stillInPlace(fd, path)) {
                 fd_ = fd;
-                // No other run can be writing here now: what a killed one left goes.
-                common::removeLeftoverTemporaries(webFolder);
+                // No other run can be writing here now, nor any job of one (they hold the
+                // lock while they live): what a killed one left goes.
+                common::removeLeftoverTemporaries(webFolder, albumOwnFolders());
                 return;
             }
             ::close(fd);

@@ -16,8 +16,8 @@ inline constexpr const char* kWebFolderBusyStatus = "un autre album se fait dans
 // One run per web folder: two runs writing the same pages and pictures at once would leave
 // an album of both, and a record that pairs one run's photo with the other's picture.
 // The lock is an flock on a hidden file of the web folder, so the system lets it go when
-// the process ends however it ends; its descriptor is never inherited by the resizer jobs,
-// which may outlive a killed run.
+// the process ends however it ends, and its jobs with it: they keep the descriptor while
+// they live, so the next run cannot begin while a job of a killed run could still write.
 class WebFolderLock {
 public:
     WebFolderLock() = default;
@@ -37,6 +37,8 @@ public:
     void release();
 
     bool held() const { return fd_ >= 0; }
+    // The locked file's descriptor (close-on-exec), for the run's jobs; -1 when not held.
+    int descriptor() const { return fd_; }
 
     // How often a waiting run tries the lock again.
     static constexpr std::chrono::milliseconds kRetry{100};

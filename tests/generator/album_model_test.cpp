@@ -1,18 +1,23 @@
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/album_settings.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
 #include "generator/classic/choice_frames.h"
 #include "generator/jobs/job_counters.h"
+#include "generator/modern/modern_plan.h"
+#include "generator/run/album_plan.h"
 #include "generator/run/program_folder.h"
 #include "recording_host.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -154,6 +159,44 @@ TEST(GenerationError, SystemReasonsAreFrench)
         const std::string reason = generator::frenchReason(std::error_code(code, std::generic_category()));
         EXPECT_EQ(reason.rfind(french, 0), 0u) << reason;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The format table is the one list of formats: the completion file offers its words, in
+// its order, and each format's folders hold every picture it makes.
+TEST(AlbumFormats, CompletionFoldersAndPicturesAgreeWithTheTable)
+{
+    std::ifstream file(std::string(VARNOOK_SOURCE_DIR) + "/data/varnook.bash-completion");
+    const std::string completion{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::string offered = "--format)\n            COMPREPLY=($(compgen -W '" + albumFormatWords(" ") + "'";
+    EXPECT_NE(completion.find(offered), std::string::npos) << offered;
+    EXPECT_EQ(albumFormatWords(", ", " ou "), "frames, noframes, both ou modern");
+
+    for (const AlbumFormat& format : albumFormats()) {
+        SCOPED_TRACE(format.option);
+        EXPECT_EQ(albumFormatNamed(format.option), &format);
+        AlbumSettings settings;
+        settings.pageFormat = format.id;
+        settings.photoFiles = {"a.jpg"};
+        const AlbumPlan plan = planAlbum(settings, {PhotoFacts{3000, 2000, {}, {}, {}, {}}});
+        ASSERT_EQ(plan.photos.size(), 1u);
+        EXPECT_FALSE(plan.photos[0].job.copies.empty());
+        for (const ResizeCopy& copy : plan.photos[0].job.copies) {
+            EXPECT_NE(std::find(format.folders.begin(), format.folders.end(), copy.folder), format.folders.end())
+                << copy.folder;
+        }
+        EXPECT_EQ(settings.effectiveOrder(), format.defaultOrder);
+    }
+    // The modern folders are its steps'.
+    std::vector<std::string> modern = {kModernPhotoFolder, kModernImageFolder};
+    for (const int step : kThumbnailSteps)
+        modern.push_back(modernImageSubFolder(step));
+    for (const int step : kPhotoSteps)
+        modern.push_back(modernImageSubFolder(step));
+    EXPECT_EQ(std::vector<std::string>(std::begin(kModernFolders), std::end(kModernFolders)), modern);
 }
 
 } // namespace

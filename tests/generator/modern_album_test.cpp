@@ -226,6 +226,29 @@ TEST_F(ModernPages, IndexAndPhotoPagesCarryWhatPhonesAndBrowsersNeed)
         EXPECT_EQ(std::find(files.begin(), files.end(), classic), files.end()) << classic;
 }
 
+// A name or a camera that holds a right-to-left override or a zero-width character shows as
+// it is spelt in the title, the heading, the alt text and the description: "RTL\u202Egpj.exe"
+// must not read "RTL exe.jpg". Its links still reach the file.
+TEST_F(ModernPages, InvisibleCharactersThatReorderTextNeverReachThePages)
+{
+    addCameraPhoto("RTL \u202Egpj.exe.jpg", {"Canon", "EOS\u200B \u2066R5\u2069", "2023:07:15 09:00:00", 1});
+    addPhoto("\u200Fb\uFEFF.jpg", 64, 48);
+    run();
+    const std::string index = album.page("index.html");
+    const std::string page = album.page("photo/RTL \u202EGPJ.html");
+    const std::string second = album.page("photo/\u200FB\uFEFF.html");
+    for (const std::string* text : {&index, &page, &second}) {
+        for (const char* hidden : {"&#8238;", "&#8203;", "&#8294;", "&#8297;", "&#8207;", "&#65279;"})
+            EXPECT_FALSE(contains(*text, hidden)) << hidden << " in " << *text;
+    }
+    for (const char* part : {"<title>RTL gpj.exe - ", "alt=\"RTL gpj.exe\"", "<h1>RTL gpj.exe</h1>",
+                             "content=\"RTL gpj.exe, photo 1 sur 2", "<p>Canon EOS R5</p>",
+                             "src=\"../img/640/RTL%20%E2%80%AEGPJ.EXE.JPG\""})
+        EXPECT_TRUE(contains(page, part)) << part << " in " << page;
+    EXPECT_TRUE(contains(index, "<span>RTL gpj.exe</span>"));
+    EXPECT_TRUE(contains(second, "<h1>b</h1>"));
+}
+
 TEST_F(ModernPages, OneJobPerPhotoMakesEveryCopyAndThumbnail)
 {
     addPhoto("grande.jpg", 3000, 2000);

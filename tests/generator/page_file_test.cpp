@@ -89,6 +89,15 @@ TEST(PageText, NamesInText)
         {"50% #1?.JPG", "50% #1?.JPG"},
         {"\"<A&B>\".JPG", "&quot;&lt;A&amp;B&gt;&quot;.JPG"},
         {"\xC9T\xC9.JPG", "\xC9T\xC9.JPG"},
+        // Nothing invisible that reorders or hides text: the name reads as it is spelt.
+        {"RTL \u202Egpj.exe.JPG", "RTL gpj.exe.JPG"},
+        {"\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069a.JPG", "a.JPG"},
+        {"\u200Bb\u200E\u200F\u061C\u2060\u180E\uFEFF.JPG", "b.JPG"},
+        {"\u2066<\u202Eb>\u2069.JPG", "&lt;b&gt;.JPG"},
+        // Joiners that shape words and emoji stay, and so do the characters around them.
+        {"\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.JPG", "\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.JPG"},
+        {"\U0001F468\u200D\U0001F469.JPG", "\U0001F468\u200D\U0001F469.JPG"},
+        {"\xE2\x80.JPG", "\xE2\x80.JPG"},
     };
     // clang-format on
     for (const TextCase& c : cases) {

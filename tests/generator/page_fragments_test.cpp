@@ -1,4 +1,6 @@
+#include "generator/album/album_settings.h"
 #include "generator/classic/page_fragments.h"
+#include "generator/classic/title_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +76,6 @@ TEST(PageFragments, EveryFragmentHasItsExactText)
         {"AuthorSiteLink", &PageFragments::AuthorSiteLink, R"(<p>N'oubliez pas de visiter <br><a href=")" + site + R"(">mon site web</a>)"},
         {"AuthorPortalLink", &PageFragments::AuthorPortalLink, R"(<br>et de laisser un petit message sur mon livre d'or !<p>et d'utiliser mon portail comme page d'accueil internet<br><a href=")" + portal + R"(">mon portail</a>)"},
         {"LinksPageEnd", &PageFragments::LinksPageEnd, R"(</center><p><br></body></html>)"},
-        {"TitleFrameHead", &PageFragments::TitleFrameHead, kHeadNone},
         {"TitleFrameTableOpen", &PageFragments::TitleFrameTableOpen, R"("><table border="0" cellpadding="0" cellspacing="0" style="border-collapse: collapse" bordercolor="#111111" width="100%" id="AutoNumber1">  <tr>    <td width="15%">)"},
         {"TitleFrameTitleOpen", &PageFragments::TitleFrameTitleOpen, R"(<td width="75%">    <p align="center"><b><font size="6" color="#008000">)"},
         {"TitleFrameEnd", &PageFragments::TitleFrameEnd, R"(</font></b></td>    <td width="0%">&nbsp;</td>  </tr></table></body></html>)"},
@@ -98,21 +99,23 @@ TEST(PageFragments, EveryFragmentHasItsExactText)
     }
 }
 
+// The head follows the settings' sound choice, whatever came before it.
 TEST(PageFragments, SoundChoicesReplaceEachOtherWithoutResidue)
 {
-    PageFragments fragments = buildPageFragments();
+    AlbumSettings settings;
+    const PageFragments fragments = buildPageFragments();
     // clang-format off
     const std::pair<SoundChoice, const std::string*> sequence[] = {
-        {SoundChoice::wav, &kHeadWav}, {SoundChoice::none, &kHeadNone}, {SoundChoice::mp3, &kHeadMp3},
-        {SoundChoice::wav, &kHeadWav}, {SoundChoice::mp3, &kHeadMp3}, {SoundChoice::none, &kHeadNone},
+        {SoundChoice::none, &kHeadNone}, {SoundChoice::wav, &kHeadWav}, {SoundChoice::none, &kHeadNone},
+        {SoundChoice::mp3, &kHeadMp3}, {SoundChoice::wav, &kHeadWav}, {SoundChoice::mp3, &kHeadMp3},
     };
     // clang-format on
     int step = 0;
     for (const auto& [sound, expected] : sequence) {
         SCOPED_TRACE(step++);
-        setTitleFrameSound(fragments, sound);
-        EXPECT_EQ(fragments.TitleFrameHead, *expected);
+        settings.soundChoice = sound;
         EXPECT_EQ(titleFrameHead(sound), *expected);
+        EXPECT_EQ(titleFrameText(settings, fragments).rfind(*expected, 0), 0u);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "generator/album/photo_facts.h"
 #include "generator/album/utf8.h"
 
+#include "tests/resizer/jpeg_segments.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
 #include <exiv2/exiv2.hpp>
@@ -12,8 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 
@@ -270,6 +275,46 @@ TEST(PhotoFacts, OrientationsThatTurnSwapTheSides)
     }
 }
 
+// The Exif segment may stand anywhere before the image data, after the frame header too:
+// the pages give the size brunsk's copies have, read by the one same rule.
+TEST(PhotoFacts, OrientationCountsWhereverTheExifSegmentStandsAsForTheCopies)
+{
+    fixtures::Camera camera;
+    camera.orientation = 6;
+    const std::vector<std::uint8_t> body = fixtures::exifSegment(camera);
+    std::vector<std::uint8_t> app1 = {0xFF, 0xE1};
+    app1.push_back(std::uint8_t((body.size() + 2) >> 8));
+    app1.push_back(std::uint8_t(body.size() + 2));
+    app1.insert(app1.end(), body.begin(), body.end());
+    struct Case {
+        const char* where;
+        std::uint8_t before; // the marker of the segment it goes in front of
+    };
+    for (const Case& c : {Case{"before the tables", 0xDB}, Case{"before the frame", 0xC0},
+                          Case{"between the frame and the scan", 0xDA}}) {
+        SCOPED_TRACE(c.where);
+        std::vector<std::uint8_t> bytes;
+        for (const fixtures::JpegSegment& segment :
+             fixtures::jpegSegments(fixtures::makeJpeg({.width = 40, .height = 24}))) {
+            if (segment.marker == c.before)
+                bytes.insert(bytes.end(), app1.begin(), app1.end());
+            bytes.insert(bytes.end(), segment.bytes.begin(), segment.bytes.end());
+        }
+        const PhotoFacts facts = factsOf(bytes);
+        EXPECT_EQ(facts.width, 24);
+        EXPECT_EQ(facts.height, 40);
+
+        fixtures::TempDir dir;
+        fixtures::writeFile(dir.file("photo.jpg"), bytes);
+        const auto run =
+            fixtures::runProgram(fixtures::builtProgram("brunsk"), {"40", dir.file("photo.jpg"), dir.file("copy.jpg")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fixtures::JpegFacts copy = fixtures::inspectJpeg(fixtures::readFile(dir.file("copy.jpg")));
+        EXPECT_EQ(copy.width, facts.width);
+        EXPECT_EQ(copy.height, facts.height);
+    }
+}
+
 TEST(PhotoFacts, ProgressiveAndGreyPhotosGiveTheirSize)
 {
     EXPECT_EQ(factsOf(fixtures::makeJpeg({.width = 70, .height = 33, .progressive = true})).width, 70);
@@ -390,6 +435,95 @@ TEST(PhotoFacts, OnlyRegularFilesAreRead)
         EXPECT_FALSE(facts.taken) << name;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// An Exif block whose IFDs (IFD0, the next IFD, the Exif IFD, a sub-IFD of IFD0, the
+// interoperability IFD) hold `perIfd` entries each, every one 60 KB of the same bytes: the
+// whole fits one segment, and the make, model and date stand first.
+std::vector<std::uint8_t> exifOfManyLargeEntries(int perIfd)
+{
+    std::vector<std::uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    const auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            tiff[at + std::size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    const std::uint32_t ifdSize = 2 + 12 * std::uint32_t(perIfd + 3) + 4;
+    const std::uint32_t ifds[5] = {8, 8 + ifdSize, 8 + 2 * ifdSize, 8 + 3 * ifdSize, 8 + 4 * ifdSize};
+    const std::uint32_t texts = 8 + 5 * ifdSize;
+    const std::string text("Canon\0EOS 5D\0"
+                           "2023:07:14 15:42:10\0",
+                           33);
+    const std::uint32_t blob = texts + std::uint32_t(text.size()) + 1;
+    const std::uint32_t blobSize = 60000;
+    tiff.resize(blob + blobSize, 'x');
+    std::copy(text.begin(), text.end(), tiff.begin() + texts);
+    for (int k = 0; k < 5; ++k) {
+        std::size_t at = ifds[k];
+        put(at, std::uint32_t(perIfd + 3), 2);
+        at += 2;
+        const auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+            put(at, tag, 2), put(at + 2, type, 2), put(at + 4, count, 4), put(at + 8, value, 4);
+            at += 12;
+        };
+        if (k == 0) {
+            entry(0x010F, 2, 6, texts);
+            entry(0x0110, 2, 7, texts + 6);
+            entry(0x8769, 4, 1, ifds[2]);
+        } else if (k == 2) {
+            entry(0x9003, 2, 20, texts + 13);
+            entry(0xA005, 4, 1, ifds[4]);
+            entry(0x9286, 7, 8, texts);
+        } else {
+            for (int i = 0; i < 3; ++i)
+                entry(0x9C9B + unsigned(i), 1, 4, 0);
+        }
+        for (int i = 0; i < perIfd; ++i)
+            entry(k == 0 && i == 0 ? 0x014A : 0xC000 + unsigned(i), 7, blobSize, k == 0 && i == 0 ? ifds[3] : blob);
+        if (k == 0 && perIfd > 0) // the sub-IFD pointer: one LONG
+            put(ifds[0] + 2 + 12 * 3 + 2, 4, 2), put(ifds[0] + 2 + 12 * 3 + 4, 1, 4);
+        put(at, k == 0 ? ifds[1] : 0, 4);
+    }
+    std::vector<std::uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
+    body.insert(body.end(), tiff.begin(), tiff.end());
+    return body;
+}
+
+// Reading a photo's facts costs a bounded amount of memory whatever its Exif holds: a block
+// of entries that each name the same 60 KB, in several IFDs, once cost 82 MB. Measured on
+// the real program (a modern album of the one photo), against a photo of a plain Exif block.
+TEST(PhotoFacts, ExifCostsBoundedMemoryWhateverItHolds)
+{
+    struct Row {
+        const char* name;
+        int perIfd;
+    };
+    long plainKilobytes = 0;
+    for (const Row& row : {Row{"plain", 0}, Row{"five IFDs of 51 entries of 60 KB", 51}}) {
+        SCOPED_TRACE(row.name);
+        fixtures::TempDir dir;
+        const std::vector<std::uint8_t> exif = exifOfManyLargeEntries(row.perIfd);
+        ASSERT_LT(exif.size(), 65534u);
+        ::mkdir(dir.file("photos").c_str(), 0700);
+        fixtures::writeFile(dir.file("photos/p.jpg"), fixtures::withSegments(fixtures::makeJpeg({}), {{0xE1, exif}}));
+        const fixtures::ProcessResult run =
+            fixtures::runProgram(fixtures::builtProgram("peak_memory"),
+                                 {dir.file("pic"), fixtures::builtProgram("varnook"), "--photos", dir.file("photos"),
+                                  "--web", dir.file("web"), "--format", "modern"},
+                                 {RLIM_INFINITY, "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::ifstream report(dir.file("pic"));
+        long kilobytes = 0;
+        report >> kilobytes;
+        std::ifstream page(dir.file("web/photo/P.html"));
+        const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
+        EXPECT_NE(text.find("<p>Canon EOS 5D</p>"), std::string::npos) << text;
+        EXPECT_NE(text.find("<p>14 juillet 2023, 15 h 42</p>"), std::string::npos) << text;
+        if (row.perIfd == 0)
+            plainKilobytes = kilobytes;
+        else
+            EXPECT_LT(kilobytes - plainKilobytes, 16 * 1024) << kilobytes << " KiB against " << plainKilobytes;
+        std::printf("%s : %ld Kio\n", row.name, kilobytes);
+    }
 }
 
 TEST(PhotoFacts, FrenchDates)

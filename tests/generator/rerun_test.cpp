@@ -2,6 +2,7 @@
 // changed, and end with the very album a run that remakes everything would make; runs
 // into one web folder take turns; whatever stands in the record's place is dealt with.
 #include "album_checks.h"
+#include "common/atomic_file.h"
 #include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
 #include "tests/resizer/jpeg_segments.h"
@@ -319,7 +320,7 @@ TEST(RerunRecord, AnythingButARecordInItsPlaceIsSaidAndEveryPictureRemade)
         }
         // No temporary record stays behind, whatever became of the record.
         for (const std::string& name : fixtures::folderEntries(album.web))
-            EXPECT_NE(name.rfind(".varnook-images.", 0), 0u) << name;
+            EXPECT_FALSE(common::isTemporaryName(name)) << name;
     }
 }
 
@@ -327,9 +328,12 @@ TEST(RerunRecord, TemporaryRecordsOfAKilledRunGoAtTheNextRun)
 {
     Album album;
     ASSERT_EQ(album.run(album.web).status, 0);
-    // What a run killed while writing its record leaves, and names that only look alike.
+    // What a run killed while writing its record leaves, and names that only look alike
+    // (an earlier version's shape among them, which cannot be told from a person's).
+    const std::string killed[] = {common::temporaryName(), common::temporaryName()};
+    std::ofstream(album.web + "/" + killed[0]) << "varnook-images-2 2\n";
+    std::ofstream(album.web + "/" + killed[1]) << "";
     std::ofstream(album.web + "/.varnook-images.a1B2c3") << "varnook-images-2 2\n";
-    std::ofstream(album.web + "/.varnook-images.Zz9999") << "";
     std::ofstream(album.web + "/.varnook-images.notes") << "à garder";
     std::ofstream(album.web + "/.varnook-images.a1B2c3d4") << "à garder";
     fs::create_directory(album.web + "/.varnook-images.Dossie");
@@ -340,12 +344,13 @@ TEST(RerunRecord, TemporaryRecordsOfAKilledRunGoAtTheNextRun)
     EXPECT_EQ(upToDate(rerun.out), 9) << rerun.out;
     std::vector<std::string> left;
     for (const std::string& name : fixtures::folderEntries(album.web)) {
-        if (name.rfind(".varnook-", 0) == 0)
+        if (name.rfind(".varnook", 0) == 0)
             left.push_back(name);
     }
     EXPECT_EQ(left,
               (std::vector<std::string>{".varnook-images", ".varnook-images.Dossie", ".varnook-images.LienXX",
-                                        ".varnook-images.a1B2c3d4", ".varnook-images.notes", ".varnook-lock"}));
+                                        ".varnook-images.a1B2c3", ".varnook-images.a1B2c3d4", ".varnook-images.notes",
+                                        ".varnook-lock"}));
     EXPECT_TRUE(fs::exists(album.photos + "/p1.jpg"));
 }
 
@@ -446,13 +451,19 @@ TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
         std::vector<std::string> found;
         std::error_code error;
         for (const auto& entry : fs::directory_iterator(album.web, error)) {
-            if (entry.path().filename().string().rfind(".varnook-images.", 0) == 0)
+            if (common::isTemporaryName(entry.path().filename().string()))
                 found.push_back(entry.path().filename().string());
         }
         return found;
     };
+    // The record's temporary lasts the run; a page's, a moment.
+    const auto lasting = [&] {
+        const std::vector<std::string> before = temporaries();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !before.empty() && temporaries() == before;
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (temporaries().empty() && std::chrono::steady_clock::now() < deadline)
+    while (!lasting() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -465,6 +476,103 @@ TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
     EXPECT_FALSE(contains(next.out, generator::kWebFolderBusyStatus)) << next.out;
     EXPECT_TRUE(temporaries().empty());
     EXPECT_TRUE(brokenLinks(album.web).empty());
+}
+
+} // namespace
+
+namespace {
+
+// A run killed outright (SIGKILL) mid-run, then rerun at once on changed photos: the killed
+// run's jobs die with it, and the lock they hold keeps the rerun waiting until they have.
+// Each job here has read its photo, and waits before it writes; it may have begun a
+// temporary file. Whatever the moment of the kill, no job of the killed run writes once
+// the rerun has begun: every picture is then the new photo's, and no temporary is left.
+TEST(RerunKilled, JobsOfAKilledRunNeverWriteAfterTheRerunBegins)
+{
+    struct Row {
+        const char* name;
+        bool partialTemporary; // the job has begun its output when the run is killed
+    };
+    for (const Row& row : {Row{"jobs waiting", false}, Row{"jobs writing", true}}) {
+        SCOPED_TRACE(row.name);
+        fixtures::TempDir dir;
+        const std::string program = dir.file("programme");
+        fs::create_directories(program);
+        for (const char* file : {"varnook", "back.don", "index.don"})
+            fs::copy_file(fixtures::builtProgram(file), program + "/" + file);
+        const std::string slow = dir.file("lent");
+        std::ofstream(slow) << "";
+        // The photo as the job read it: later changes to the file do not reach it.
+        std::ofstream(program + "/brunsk")
+            << "#!/bin/sh\n"
+            << "size=$1; in=$2; shift 2\n"
+            << "cp \"$in\" \"" << dir.path() << "/lue.$$\"\n"
+            << "touch \"" << dir.path() << "/lancé.$$\"\n"
+            << "if [ -e \"" << slow << "\" ]; then\n"
+            << (row.partialTemporary ? "  echo x > \"$(dirname \"$1\")/" + common::temporaryName() + "\"\n" : "")
+            << "  sleep 2\n"
+            << "fi\n"
+            << "exec \"" << fixtures::builtProgram("brunsk") << "\" \"$size\" \"" << dir.path() << "/lue.$$\" \"$@\"\n";
+        fs::permissions(program + "/brunsk", fs::perms::owner_all);
+        const std::string photos = dir.file("photos");
+        const std::string web = dir.file("album");
+        fs::create_directories(photos);
+        const auto writePhotos = [&](int width, int height) {
+            for (int i = 1; i <= 4; ++i)
+                fixtures::writeFile(photos + "/p" + std::to_string(i) + ".jpg",
+                                    fixtures::makeJpeg({.width = width, .height = height}));
+        };
+        writePhotos(80, 30);
+
+        const std::string varnook = program + "/varnook";
+        const std::vector<std::string> arguments = {varnook, "--photos", photos, "--web", web, "--format", "both"};
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file("sortie").c_str(), O_WRONLY | O_CREAT, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, varnook.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        const auto started = [&] {
+            for (const std::string& name : fixtures::folderEntries(dir.path()))
+                if (name.rfind("lancé.", 0) == 0)
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!started() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
+
+        // Portrait now, and quick: the rerun is over long before a survivor would write.
+        writePhotos(30, 80);
+        fs::remove(slow);
+        const fixtures::ProcessResult rerun =
+            fixtures::runProgram(varnook, {"--photos", photos, "--web", web, "--format", "both"});
+        ASSERT_EQ(rerun.status, 0) << rerun.err;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+        int pictures = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(web)) {
+            const std::string name = entry.path().filename().string();
+            const std::string relative = fs::relative(entry.path(), web).string();
+            if (name.front() == '.') {
+                EXPECT_TRUE(name == generator::kWebFolderLockFile || name == generator::kPictureRecordFile) << relative;
+            } else if (entry.path().extension() == ".JPG") {
+                ++pictures;
+                const fixtures::JpegFacts facts = fixtures::inspectJpeg(fixtures::readFile(entry.path().string()));
+                EXPECT_LT(facts.width, facts.height) << relative << " is the killed run's";
+            }
+        }
+        EXPECT_EQ(pictures, 12);
+    }
 }
 
 } // namespace

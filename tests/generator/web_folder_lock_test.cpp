@@ -3,10 +3,12 @@
 // the run's first write; the record is read only once the lock is held.
 #include "album_checks.h"
 #include "album_fixture.h"
+#include "common/atomic_file.h"
 #include "generator/album/generation_error.h"
 #include "generator/run/run_machinery.h"
 #include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
+#include "tests/support/resizer_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ class CopyingResizer : public ProcessLauncher {
 public:
     void launch(const LaunchRequest& request) override
     {
-        for (const std::string& output : resizerOutputs(request.arguments))
+        for (const std::string& output : fixtures::resizerOutputs(request.arguments))
             fs::copy_file(request.arguments.at(1), output, fs::copy_options::overwrite_existing);
     }
 };
@@ -74,7 +76,7 @@ TEST(WebFolderLock, SecondRunWaitsSayingSoOnceAndGoesOnWhenTheFirstLetsGo)
     held.acquire(web, first);
     EXPECT_TRUE(first.statuses.empty());
     EXPECT_EQ(first.eventWaits, 0);
-    // Never passed on to a process the run starts, whatever that process is told to keep.
+    // Passed on to the run's jobs only, by the launcher itself.
     const std::vector<int> descriptors = descriptorsOn(web + kWebFolderLockFile);
     ASSERT_EQ(descriptors.size(), 1u);
     EXPECT_TRUE(::fcntl(descriptors[0], F_GETFD) & FD_CLOEXEC);
@@ -231,9 +233,9 @@ TEST(WebFolderLock, UnwritableWebFolderIsNamedBeforeAnythingIsWritten)
     EXPECT_TRUE(album.files().empty());
 }
 
-// The jobs run under the lock but never hold it: a job that outlives a killed run must not
-// keep the next run waiting. The host hears the end only once the lock is free.
-TEST(WebFolderLock, HeldWhileTheJobsRunNeverInheritedFreeOnceTheRunHasEnded)
+// The jobs run under the lock and hold it too, so no job of a killed run can write once the
+// next run has begun. The host hears the end only once the lock is free.
+TEST(WebFolderLock, HeldWhileTheJobsRunAndByThemFreeOnceTheRunHasEnded)
 {
     album_testing::Album album;
     album.addNumberedPhotos(2);
@@ -274,7 +276,7 @@ TEST(WebFolderLock, HeldWhileTheJobsRunNeverInheritedFreeOnceTheRunHasEnded)
         const std::string name = entry.path().filename().string();
         if (name.rfind("fds.", 0) == 0) {
             ++jobs;
-            EXPECT_FALSE(contains(readBytes(entry.path().string()), kWebFolderLockFile))
+            EXPECT_TRUE(contains(readBytes(entry.path().string()), kWebFolderLockFile))
                 << readBytes(entry.path().string());
         } else if (name.rfind("verrou.", 0) == 0) {
             EXPECT_EQ(readBytes(entry.path().string()), "pris\n");
@@ -299,19 +301,22 @@ TEST(WebFolderLock, RecordIsReadAndStaleTemporariesClearedOnlyUnderTheLock)
     // The other run holds the web folder, with its record half rewritten.
     WebFolderLock other;
     other.acquire(album.web, album.host);
-    const std::string temporary = album.web + kPictureRecordFile + ".Ab12Cd";
+    const std::string temporary = album.web + common::temporaryName();
     std::ofstream(temporary) << "varnook-images-2 2\n";
     // Its page and picture writers' temporaries, beside names that are none of ours.
-    const std::vector<std::string> leftovers = {album.web + ".varnook.Xy12Ab34", album.web + "jpeg/.P01.JPG.Qw12Er",
-                                                album.web + "mini/.P02.jpeg.a1B2c3"};
+    const std::vector<std::string> leftovers = {album.web + common::temporaryName(),
+                                                album.web + "jpeg/" + common::temporaryName(),
+                                                album.web + "mini/" + common::temporaryName()};
     const std::vector<std::string> others = {album.web + ".varnook.court", album.web + ".notes.txt.abcdef",
                                              album.web + "jpeg/.P01.JPG.Qw12E", album.web + "jpeg/P01.JPG.Qw12Er"};
     for (const std::string& path : leftovers)
         std::ofstream(path) << "x";
     for (const std::string& path : others)
         std::ofstream(path) << "x";
-    fs::create_directory(album.web + ".varnook.dossier1");
-    fs::create_symlink(album.web + ".notes.txt.abcdef", album.web + "minia/.lien.jpg.Zz99Zz");
+    const std::string folderOfOurShape = album.web + common::temporaryName();
+    const std::string linkOfOurShape = album.web + "minia/" + common::temporaryName();
+    fs::create_directory(folderOfOurShape);
+    fs::create_symlink(album.web + ".notes.txt.abcdef", linkOfOurShape);
     testing_host::RecordingHost host;
     host.title = "titre";
     bool temporaryKeptWhileWaiting = true;
@@ -335,8 +340,52 @@ TEST(WebFolderLock, RecordIsReadAndStaleTemporariesClearedOnlyUnderTheLock)
         EXPECT_FALSE(fs::exists(path)) << path;
     for (const std::string& path : others)
         EXPECT_TRUE(fs::exists(path)) << path;
-    EXPECT_TRUE(fs::is_directory(album.web + ".varnook.dossier1"));
-    EXPECT_TRUE(fs::is_symlink(album.web + "minia/.lien.jpg.Zz99Zz"));
+    EXPECT_TRUE(fs::is_directory(folderOfOurShape));
+    EXPECT_TRUE(fs::is_symlink(linkOfOurShape));
+}
+
+// A file of the person's is never removed, whatever its name: only regular files of our
+// own temporary shape go, in the web folder and in every folder an album of either format
+// writes, two levels down included. What earlier versions left under their looser shapes
+// stays too: those names cannot be told from a person's.
+TEST(WebFolderLock, OnlyOurOwnTemporariesGoInEveryFolderOfTheAlbum)
+{
+    std::string badCheck = common::temporaryName();
+    badCheck.back() = badCheck.back() == 'a' ? 'b' : 'a';
+    struct Row {
+        std::string path;
+        bool goes;
+    };
+    // clang-format off
+    const std::vector<Row> rows = {
+        {".vacances.jpg.backup", false},       {"old/.IMG_0001.JPG.backup", false},
+        {"old/.b.jpeg.a1B2c3", false},         {".varnook-images.mydata", false},
+        {"jpeg/.P01.JPG.Qw12Er", false},       {"img/640/.AQUA.JPG.RMURey", false},
+        {".varnook-images.a1B2c3", false},     {".varnook.Xy12Ab34", false},
+        {badCheck, false},                     {"jpeg/" + badCheck.substr(0, 17), false},
+        {"old/" + common::temporaryName(), false},
+        {common::temporaryName(), true},       {"jpeg/" + common::temporaryName(), true},
+        {"mini/" + common::temporaryName(), true},  {"minia/" + common::temporaryName(), true},
+        {"photo/" + common::temporaryName(), true}, {"img/" + common::temporaryName(), true},
+        {"img/240/" + common::temporaryName(), true}, {"img/640/" + common::temporaryName(), true},
+        {"img/2560/" + common::temporaryName(), true},
+    };
+    // clang-format on
+    album_testing::Album album; // a first run, into a folder that was no album
+    album.addNumberedPhotos(2);
+    album.settings.pageFormat = PageFormat::both;
+    for (const Row& row : rows) {
+        fs::create_directories(fs::path(album.web + row.path).parent_path());
+        std::ofstream(album.web + row.path) << "à garder";
+    }
+    CopyingResizer resizer;
+    RunSetup setup;
+    setup.standIn = &resizer;
+    ASSERT_EQ(makeAlbum(album.settings, album.host, album.fragments, setup).ending, RunOutcome::Ending::complete);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(fs::exists(album.web + row.path), !row.goes);
+    }
 }
 
 } // namespace

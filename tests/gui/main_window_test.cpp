@@ -307,7 +307,7 @@ void MainWindowTest::startUpState_data()
     row("window", "webFolder", album);
     row("window", "programFolder", bin);
     row("window", "clockRate", std::numeric_limits<std::int32_t>::max());
-    row("window", "TitleFrameHead", q(generator::titleFrameHead(generator::SoundChoice::none)));
+    row("window", "soundChoice", int(generator::SoundChoice::none));
 }
 
 void MainWindowTest::startUpState()
@@ -336,8 +336,8 @@ void MainWindowTest::startUpState()
             actual = w.programFolder();
         else if (aspect == QLatin1String("clockRate"))
             actual = w.clockRate();
-        else if (aspect == QLatin1String("TitleFrameHead"))
-            actual = q(w.fragments().TitleFrameHead);
+        else if (aspect == QLatin1String("soundChoice"))
+            actual = int(w.albumSettings().soundChoice);
     } else {
         const QWidget* widget = control(window_.get(), name);
         QVERIFY2(widget, qPrintable(name));
@@ -485,8 +485,9 @@ void MainWindowTest::pageFormats_data()
     QTest::newRow("both, Check7 checked") << true << QList<int>{2} << 2 << 3 << "16" << true << true << true << true;
     QTest::newRow("the 8 stays") << false << QList<int>{1, 2} << 2 << 3 << "8" << true << true << false << true;
     QTest::newRow("back to frames") << false << QList<int>{2, 1, 0} << 0 << 2 << "8" << true << true << false << true;
-    // The modern album has no choice frames either, and keeps the count typed.
-    QTest::newRow("modern") << false << QList<int>{3} << 3 << 2 << "16" << false << false << false << false;
+    // The modern album has no choice frames either, and keeps the count typed; its pictures
+    // depend on each photo's size, so it has no fixed count a photo.
+    QTest::newRow("modern") << false << QList<int>{3} << 3 << 0 << "16" << false << false << false << false;
     QTest::newRow("modern, then both") << false << QList<int>{3, 2} << 2 << 3 << "16" << true << true << false << true;
 }
 
@@ -654,7 +655,6 @@ void MainWindowTest::sounds()
     for (int index : clicks)
         QTest::mouseClick(control(window_.get(), QStringLiteral("Option3(%1)").arg(index)), Qt::LeftButton);
     const auto choice = static_cast<generator::SoundChoice>(sound);
-    QCOMPARE(q(window_->fragments().TitleFrameHead), q(generator::titleFrameHead(choice)));
     QCOMPARE(window_->albumSettings().soundChoice, choice);
 }
 

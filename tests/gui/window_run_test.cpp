@@ -1,5 +1,6 @@
 // Runs started from the window's start button: the album they make, and the window during
 // and after them.
+#include "tests/support/resizer_arguments.h"
 #include "window_test_support.h"
 
 #include "gui/desktop_start.h"
@@ -62,7 +63,7 @@ public:
     void launch(const generator::LaunchRequest& request) override
     {
         launches.push_back(request);
-        for (const std::string& picture : generator::resizerOutputs(request.arguments))
+        for (const std::string& picture : fixtures::resizerOutputs(request.arguments))
             std::ofstream(picture, std::ios::binary) << "picture";
         if (onLaunch)
             onLaunch(request);

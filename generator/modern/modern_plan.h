@@ -1,0 +1,17 @@
+#pragma once
+
+namespace generator {
+
+struct AlbumFormat;
+struct PlannedPhoto;
+
+// The modern album's folders inside the web folder, parents first: the photo pages, then
+// one folder of pictures a step (kThumbnailSteps, then kPhotoSteps).
+inline constexpr const char* kModernFolders[] = {"photo",   "img",      "img/240",  "img/480",
+                                                 "img/640", "img/1280", "img/1920", "img/2560"};
+
+// The photo's copies and thumbnails by its size (photoCopies, thumbnailCopies), and its
+// one job: thumbnails first (the index needs them first), then the copies, sequential.
+void planModernPictures(const AlbumFormat& format, PlannedPhoto& photo);
+
+} // namespace generator
