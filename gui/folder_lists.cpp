@@ -1,5 +1,6 @@
 #include "gui/folder_lists.h"
 
+#include "generator/album/album_file.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
 
@@ -457,29 +458,71 @@ void FolderList::showFolder(const QString& folder, const QStringList& subFolders
 
 PhotoFileList::PhotoFileList(QWidget* parent) : QListWidget(parent)
 {
+    connect(this, &QListWidget::itemChanged, this, [this] {
+        if (!filling_)
+            saveChoice();
+    });
 }
 
 bool PhotoFileList::setFolder(const QString& folder)
 {
     folder_ = folder;
+    const bool wasFilling = std::exchange(filling_, true);
     clear();
+    bool read = true;
     try {
+        const std::vector<std::string> excluded = generator::excludedPhotos(toNative(folder));
         for (const std::string& name : generator::listPhotoFiles(toNative(folder))) {
             auto* entry = new QListWidgetItem(fromNative(name), this);
             entry->setToolTip(entry->text());
+            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+            const bool out = std::find(excluded.begin(), excluded.end(), name) != excluded.end();
+            entry->setCheckState(out ? Qt::Unchecked : Qt::Checked);
         }
     } catch (const generator::GenerationError&) {
-        return false;
+        read = false;
     }
-    return true;
+    filling_ = wasFilling;
+    return read;
+}
+
+void PhotoFileList::saveChoice()
+{
+    std::vector<std::string> excluded;
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->checkState() != Qt::Checked)
+            excluded.push_back(toNative(item(i)->text()));
+    }
+    QString failure;
+    try {
+        // Names left out that are no longer in the folder stay left out.
+        for (const std::string& name : generator::excludedPhotos(toNative(folder_))) {
+            if (findItems(fromNative(name), Qt::MatchExactly).isEmpty())
+                excluded.push_back(name);
+        }
+        generator::writeExcludedPhotos(toNative(folder_), excluded);
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+    }
+    emit choiceChanged(failure);
+}
+
+int PhotoFileList::chosenCount() const
+{
+    int chosen = 0;
+    for (int i = 0; i < count(); ++i)
+        chosen += item(i)->checkState() == Qt::Checked ? 1 : 0;
+    return chosen;
 }
 
 std::vector<std::string> PhotoFileList::names() const
 {
     std::vector<std::string> result;
     result.reserve(std::size_t(count()));
-    for (int i = 0; i < count(); ++i)
-        result.push_back(toNative(item(i)->text()));
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->checkState() == Qt::Checked)
+            result.push_back(toNative(item(i)->text()));
+    }
     return result;
 }
 

@@ -125,22 +125,35 @@ private:
     QTimer refreshLater_;
 };
 
-// The hidden photo list: the photos of its folder, in the run's order.
+// The photo list: the photos of its folder, in the run's order, each with a tick; an
+// unticked photo stays out of the album (its folder's album.txt keeps that, so the console
+// leaves it out too).
 class PhotoFileList : public QListWidget {
     Q_OBJECT
 public:
     explicit PhotoFileList(QWidget* parent = nullptr);
 
     QString folder() const { return folder_; }
-    // Lists folder's photos (".jpg" and ".jpeg" in any case); an unreadable folder leaves
-    // the list empty and returns false.
+    // Lists folder's photos (".jpg" and ".jpeg" in any case), ticked unless its album file
+    // leaves them out; an unreadable folder leaves the list empty and returns false.
     bool setFolder(const QString& folder);
+    // The ticked photos, which the album takes.
     std::vector<std::string> names() const;
+    int chosenCount() const;
+
+signals:
+    // A tick changed; the album file has been written, or failure says why not.
+    void choiceChanged(const QString& failure);
+
+public:
     // The full path of an entry, as the double-click handler shows it.
     QString pathOf(const QListWidgetItem* item) const;
 
 private:
+    void saveChoice();
+
     QString folder_;
+    bool filling_ = false;
 };
 
 // Lets the drive lists' accessible names reach screen readers: the toolkit's own combo box

@@ -292,9 +292,9 @@ void MainWindow::createRunReport()
     // mid-run.
     parts.heldDuringRun = {quitButton_, startButton_,     photoFolders_, webFolders_,    photoDrive_,
                            webDrive_,   formatGroup_,     perFrameBox_,  upperCaseName_, upperCaseExtension_,
-                           dateOrder_,  newFolderButton_, recentButton_};
+                           dateOrder_,  newFolderButton_, recentButton_, photoList_};
     report_ = std::make_unique<RunReport>(
-        std::move(parts), [this] { return photoList_->count() > 0; },
+        std::move(parts), [this] { return photoList_->chosenCount() > 0; },
         [this](generator::AlbumSettings& settings) { copyLiveOptions(settings); });
 }
 
@@ -308,6 +308,13 @@ void MainWindow::connectHandlers()
     connectOptionGroups();
     connectFolderLists();
     connect(photoList_, &QListWidget::itemDoubleClicked, this, &MainWindow::photoDoubleClicked);
+    connect(photoList_, &PhotoFileList::choiceChanged, this, [this](const QString& failure) {
+        if (!report_->isRunning())
+            startButton_->setEnabled(photoList_->chosenCount() > 0);
+        showPhotoCount();
+        if (!failure.isEmpty())
+            showStatus(QStringLiteral("choix des photos non enregistré : %1").arg(failure));
+    });
     connect(quitButton_, &QPushButton::clicked, this, &MainWindow::quit);
     connect(helpButton_, &QPushButton::clicked, this, &MainWindow::openHelp);
     connect(startButton_, &QPushButton::clicked, this, &MainWindow::startAlbum);
@@ -605,7 +612,7 @@ void MainWindow::photoFolderChanged(const QString& folder)
     photoFolder_ = withTrailingSeparator(folder);
     // A run in progress owns the start button until it ends.
     if (!report_->isRunning())
-        startButton_->setEnabled(photoList_->count() > 0);
+        startButton_->setEnabled(photoList_->chosenCount() > 0);
     showPhotoCount();
     if (photoList_->count() > 0)
         clearStatus();
@@ -652,13 +659,18 @@ void MainWindow::photoFolderContentsChanged()
     if (report_->isRunning())
         return;
     photoList_->setFolder(photoFolders_->folder());
-    startButton_->setEnabled(photoList_->count() > 0);
+    startButton_->setEnabled(photoList_->chosenCount() > 0);
     showPhotoCount();
 }
 
 void MainWindow::showPhotoCount()
 {
-    photoCount_->setText(photoCountText(photoList_->count()));
+    const int chosen = photoList_->chosenCount();
+    const int left = photoList_->count() - chosen;
+    QString text = photoCountText(chosen);
+    if (left > 0)
+        text += left == 1 ? QStringLiteral(" (1 laissée de côté)") : QStringLiteral(" (%1 laissées de côté)").arg(left);
+    photoCount_->setText(text);
 }
 
 void MainWindow::photoDoubleClicked(QListWidgetItem* item)

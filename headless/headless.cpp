@@ -45,7 +45,7 @@ int headlessMain(int argc, char** argv)
 
     generator::AlbumSettings settings = settingsFromOptions(options);
     try {
-        settings.photoFiles = generator::listPhotoFiles(settings.photoFolder);
+        settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder);
     } catch (const generator::GenerationError& error) {
         printError(error.what());
         return 2;

@@ -1,5 +1,6 @@
 #include "generator/album/photo_list.h"
 
+#include "generator/album/album_file.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_names.h"
 
@@ -77,6 +78,11 @@ std::vector<std::string> listPhotoFiles(const std::string& folder)
         failFolder(folder, error);
     sortInPhotoOrder(names);
     return names;
+}
+
+std::vector<std::string> listAlbumPhotos(const std::string& folder)
+{
+    return withoutExcluded(listPhotoFiles(folder), excludedPhotos(folder));
 }
 
 void sortInPhotoOrder(std::vector<std::string>& names)

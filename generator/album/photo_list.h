@@ -14,6 +14,10 @@ bool isPhotoName(const std::string& name);
 // GenerationError names the folder when it cannot be read.
 std::vector<std::string> listPhotoFiles(const std::string& folder);
 
+// The photos of an album made from the folder: its photo list without those its album
+// file leaves out ("exclure : NOM.jpg" lines of album.txt, album_file.h).
+std::vector<std::string> listAlbumPhotos(const std::string& folder);
+
 // The order of a French user's file manager: letters compared without case and accents
 // first, numbers inside names by value ("photo 2" before "photo 10"), then accents, then
 // small letters before capitals, and last the exact bytes, so that the order of any set

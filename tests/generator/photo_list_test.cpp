@@ -1,3 +1,4 @@
+#include "generator/album/album_file.h"
 #include "generator/album/photo_list.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
@@ -54,6 +55,63 @@ TEST(PhotoOrder, NumbersByValueThenAccentsThenCaseThenBytes)
         sortInPhotoOrder(names);
         EXPECT_EQ(names, row);
     }
+}
+
+std::string readText(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = fixtures::readFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// album.txt's "exclure" lines: what is read, and what writing them back keeps.
+TEST(AlbumFile, ExclusionLines)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> excluded;
+    } rows[] = {
+        {"", {}},
+        {"exclure : b.jpg\n", {"b.jpg"}},
+        {"Exclure:b.jpg\r\nEXCLURE  :  Vue du lac.JPG  \n", {"b.jpg", "Vue du lac.JPG"}},
+        {"# exclure : commentaire.jpg\ntitre : Été\nexclure :\n", {}},
+        {"exclure : 12:30 midi.jpg\n", {"12:30 midi.jpg"}},
+        {"exclure : sans fin de ligne.jpg", {"sans fin de ligne.jpg"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        fixtures::TempDir dir;
+        const std::string text = row.text;
+        fixtures::writeFile(dir.file("album.txt"), std::vector<std::uint8_t>(text.begin(), text.end()));
+        EXPECT_EQ(excludedPhotos(dir.path()), row.excluded);
+    }
+    fixtures::TempDir none;
+    EXPECT_TRUE(excludedPhotos(none.path()).empty());
+}
+
+TEST(AlbumFile, WritingKeepsTheOtherLines)
+{
+    fixtures::TempDir dir;
+    const std::string before = "# mes réglages\ntitre : Été\nexclure : a.jpg\nordre : date\n";
+    fixtures::writeFile(dir.file("album.txt"), std::vector<std::uint8_t>(before.begin(), before.end()));
+    writeExcludedPhotos(dir.path(), {"b.jpg", "c d.jpg"});
+    EXPECT_EQ(readText(dir.file("album.txt")),
+              "# mes réglages\ntitre : Été\nordre : date\nexclure : b.jpg\nexclure : c d.jpg\n");
+    EXPECT_EQ(excludedPhotos(dir.path()), (std::vector<std::string>{"b.jpg", "c d.jpg"}));
+    // Nothing left out and nothing else said: no file at all.
+    fixtures::TempDir bare;
+    writeExcludedPhotos(bare.path(), {"a.jpg"});
+    writeExcludedPhotos(bare.path(), {});
+    EXPECT_FALSE(std::filesystem::exists(bare.file("album.txt")));
+}
+
+TEST(AlbumFile, AlbumPhotosLeaveTheExcludedOut)
+{
+    fixtures::TempDir dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        fixtures::writeFile(dir.file(name), {'x'});
+    writeExcludedPhotos(dir.path(), {"b.jpg", "parti.jpg"});
+    EXPECT_EQ(listAlbumPhotos(dir.path()), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(listPhotoFiles(dir.path()), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 }
 
 } // namespace

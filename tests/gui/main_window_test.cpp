@@ -129,6 +129,7 @@ private slots:
     void rememberedAtTheNextLaunch();
     void newFolderForTheAlbum();
     void chosenWebFolderGoneStaysChosen();
+    void untickedPhotosStayOut();
     void settingsFromTheControls();
     void runHostOperations();
     void titleBox_data();
@@ -1140,6 +1141,42 @@ void MainWindowTest::chosenWebFolderGoneStaysChosen()
     QVERIFY(window_->webFolderChosen());
     QCOMPARE(window_->webFolder(), gui::withTrailingSeparator(q(album)));
     QCOMPARE(dir2->folder(), QString());
+}
+
+// A photo unticked in the list stays out of the album: the window's run leaves it out, its
+// folder's album.txt says so, the console leaves it out too, and it comes back unticked.
+void MainWindowTest::untickedPhotosStayOut()
+{
+    fixtures::TempDir root;
+    const std::string photos = root.file("photos");
+    fs::create_directory(photos);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        addPhoto(photos, name);
+    openPhotoFolder(photos);
+    auto* list = find<QListWidget>("File1");
+    QCOMPARE(list->count(), 3);
+    list->item(1)->setCheckState(Qt::Unchecked);
+    QCOMPARE(window_->albumSettings().photoFiles, (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("2 photos (1 laissée de côté)"));
+    const std::vector<std::uint8_t> albumFile = fixtures::readFile(photos + "/album.txt");
+    QCOMPARE(std::string(albumFile.begin(), albumFile.end()), std::string("exclure : b.jpg\n"));
+    QVERIFY(find("Command5")->isEnabled());
+
+    // The console's album from the same folder.
+    const std::string web = root.file("site");
+    const fixtures::ProcessResult console = fixtures::runProgram(
+        fixtures::builtProgram("varnook"), {"--photos", photos, "--web", web, "--format", "noframes"});
+    QVERIFY2(console.status == 0, console.err.c_str());
+    QVERIFY(fs::exists(web + "/jpeg/A.JPG"));
+    QVERIFY(!fs::exists(web + "/jpeg/B.JPG"));
+
+    // Read again: still unticked. All unticked: nothing to start.
+    openPhotoFolder(root.path());
+    openPhotoFolder(photos);
+    QCOMPARE(list->item(1)->checkState(), Qt::Unchecked);
+    list->item(0)->setCheckState(Qt::Unchecked);
+    list->item(2)->setCheckState(Qt::Unchecked);
+    QVERIFY(!find("Command5")->isEnabled());
 }
 
 void MainWindowTest::settingsFromTheControls()
