@@ -33,7 +33,8 @@ if [ -n "$kind" ]; then
   target=${kind}_fuzz suffix=-$kind extra=(-max_len=65536)
   cmake --build "$build" -j"$(nproc)" --target "$target" make_photo_corpus
   mkdir -p fuzz/corpus$suffix
-  "$build/bin/make_photo_corpus" "$kind" fuzz/corpus$suffix
+  # The encoders (x265 at least) leak what they allocate; the seed maker is not under test.
+  ASAN_OPTIONS=detect_leaks=0 "$build/bin/make_photo_corpus" "$kind" fuzz/corpus$suffix
 elif [ "$facts" = 1 ]; then
   target=photo_facts_fuzz suffix=-facts extra=(-max_len=262144)
   cmake --build "$build" -j"$(nproc)" --target "$target" make_facts_corpus

@@ -29,13 +29,14 @@ namespace {
     X(png_create_info_struct)                                                                                          \
     X(png_create_read_struct)                                                                                          \
     X(png_destroy_read_struct)                                                                                         \
-    X(png_get_bit_depth) X(png_get_channels) X(png_get_color_type) X(png_get_eXIf_1) X(png_get_error_ptr)              \
-        X(png_get_iCCP) X(png_get_image_height) X(png_get_image_width) X(png_get_io_ptr) X(png_get_rowbytes)           \
-            X(png_get_valid) X(png_read_image) X(png_read_info) X(png_read_row) X(png_read_update_info)                \
-                X(png_set_benign_errors) X(png_set_chunk_cache_max) X(png_set_chunk_malloc_max)                        \
-                    X(png_set_expand_gray_1_2_4_to_8) X(png_set_gray_to_rgb) X(png_set_interlace_handling)             \
-                        X(png_set_keep_unknown_chunks) X(png_set_longjmp_fn) X(png_set_palette_to_rgb)                 \
-                            X(png_set_read_fn) X(png_set_swap) X(png_set_tRNS_to_alpha)
+    X(png_get_bit_depth)                                                                                               \
+    X(png_get_channels) X(png_get_color_type) X(png_get_eXIf_1) X(png_get_error_ptr) X(png_get_iCCP)                   \
+        X(png_get_image_height) X(png_get_image_width) X(png_get_io_ptr) X(png_get_rowbytes) X(png_get_valid)          \
+            X(png_read_image) X(png_read_info) X(png_read_row) X(png_read_update_info) X(png_set_benign_errors)        \
+                X(png_set_chunk_cache_max) X(png_set_chunk_malloc_max) X(png_set_expand_gray_1_2_4_to_8)               \
+                    X(png_set_gray_to_rgb) X(png_set_interlace_handling) X(png_set_keep_unknown_chunks)                \
+                        X(png_set_longjmp_fn) X(png_set_palette_to_rgb) X(png_set_read_fn) X(png_set_swap)             \
+                            X(png_set_tRNS_to_alpha)
 
 struct PngApi {
     PHOTO_PNG_FUNCTIONS(PHOTO_DECLARE_FUNCTION)
@@ -83,6 +84,7 @@ struct State {
     std::size_t inputEnd = 0;
     // Rows as the library gives them, a band at a time or, interlaced, the whole image.
     RowBuffer raw;
+    std::vector<png_bytep> rowPointers; // into raw, for an interlaced image
     std::size_t rawRowBytes = 0;
     bool interlaced = false;
     bool wide = false; // 16 bits a sample
@@ -223,10 +225,11 @@ void startDecode(State& s)
     s.raw = RowBuffer(s.rawRowBytes * rows);
     s.band = RowBuffer(std::size_t(s.header.width) * 3 * kRowsPerRead);
     if (s.interlaced) {
-        std::vector<png_bytep> pointers(rows);
+        // In the state, not on this frame: a damaged pass jumps over it.
+        s.rowPointers.resize(rows);
         for (std::size_t y = 0; y < rows; ++y)
-            pointers[y] = s.raw.data() + s.rawRowBytes * y;
-        pngApi().png_read_image(s.png, pointers.data());
+            s.rowPointers[y] = s.raw.data() + s.rawRowBytes * y;
+        pngApi().png_read_image(s.png, s.rowPointers.data());
     }
 }
 
