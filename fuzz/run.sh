@@ -4,10 +4,12 @@
 # land in fuzz/findings/ (fuzz/findings-facts/); keep each one in fuzz/regressions/
 # (fuzz/regressions-facts/) once fixed.
 #
-#   fuzz/run.sh [--facts] [SECONDS] [JOBS] [TIMEOUT]
+#   fuzz/run.sh [--facts | --png | --heif | --avif] [SECONDS] [JOBS] [TIMEOUT]
 #
-# Without --facts: brunsk's whole job. With it: what varnook reads of a photo, seeded also
-# with the leading segments of the mate-backgrounds photos. exiv2 is Debian's build, without
+# Without an option: brunsk's whole job. --facts: what varnook reads of a photo, seeded also
+# with the leading segments of the mate-backgrounds photos. --png, --heif, --avif: that
+# decoder alone, seeded with small photos its library's encoder makes (findings in
+# fuzz/findings-png/...). libheif, libavif and their codecs are Debian's builds, as exiv2 is. exiv2 is Debian's build, without
 # coverage or sanitizers: the fuzzer steers by our code, and a fault inside exiv2 shows as a
 # crash, not as a precise report.
 # TIMEOUT (seconds an input may take, default 10): raise it on a machine shared with
@@ -15,10 +17,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 facts=0
-if [ "${1:-}" = --facts ]; then
-  facts=1
-  shift
-fi
+kind=""
+case "${1:-}" in
+  --facts) facts=1; shift ;;
+  --png|--heif|--avif) kind=${1#--}; shift ;;
+esac
 seconds=${1:-600}
 jobs=${2:-1}
 timeout=${3:-10}
@@ -26,7 +29,13 @@ scripts/install-deps clang libclang-rt-dev
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNOOK_FUZZ=ON \
   -DVARNOOK_SANITIZE=ON -DVARNOOK_BUILD_GUI=OFF >/dev/null
-if [ "$facts" = 1 ]; then
+if [ -n "$kind" ]; then
+  target=${kind}_fuzz suffix=-$kind extra=(-max_len=65536)
+  cmake --build "$build" -j"$(nproc)" --target "$target" make_photo_corpus
+  mkdir -p fuzz/corpus$suffix
+  # The encoders (x265 at least) leak what they allocate; the seed maker is not under test.
+  ASAN_OPTIONS=detect_leaks=0 "$build/bin/make_photo_corpus" "$kind" fuzz/corpus$suffix
+elif [ "$facts" = 1 ]; then
   target=photo_facts_fuzz suffix=-facts extra=(-max_len=262144)
   cmake --build "$build" -j"$(nproc)" --target "$target" make_facts_corpus
   mkdir -p fuzz/corpus$suffix
