@@ -287,7 +287,14 @@ void FolderList::refresh()
             parent = cleanFolder(parent + QStringLiteral("/.."));
             std::error_code ignored;
             if (readSubFolders(parent, ignored)) {
-                openFolder(parent);
+                if (!keepsChoice_) {
+                    openFolder(parent);
+                    return;
+                }
+                const QString gone = folder_;
+                browseFolder(parent);
+                if (!gone.isEmpty())
+                    emit chosenFolderGone(gone);
                 return;
             }
         }
@@ -296,7 +303,11 @@ void FolderList::refresh()
     if (*subFolders != subFolders_) {
         const int scrolled = verticalScrollBar()->value();
         showFolder(shown_, *subFolders);
-        if (!folder_.isEmpty() && !entryFor(folder_)) {
+        if (!folder_.isEmpty() && !entryFor(folder_) && keepsChoice_) {
+            const QString gone = std::exchange(folder_, QString());
+            highlight(QString());
+            emit chosenFolderGone(gone);
+        } else if (!folder_.isEmpty() && !entryFor(folder_)) {
             // The chosen folder went away: the open folder is chosen instead.
             highlight(shown_);
             folder_ = shown_;

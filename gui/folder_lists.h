@@ -87,10 +87,14 @@ public:
     bool browseFolder(const QString& folder);
     // The entry of a folder shown in the list, or nullptr.
     QTreeWidgetItem* entryFor(const QString& folder);
+    // When the chosen folder goes away, the list chooses nothing instead of the nearest
+    // folder still there, and says so (chosenFolderGone): a web folder stays the person's.
+    void setKeepsChoice(bool keeps) { keepsChoice_ = keeps; }
 
 signals:
     void folderChanged(const QString& folder);
     void folderUnreadable(const QString& message);
+    void chosenFolderGone(const QString& folder);
     // Something in the open folder changed (a file or a folder came or went).
     void contentsChanged();
 
@@ -115,6 +119,7 @@ private:
     QString shown_;
     QStringList subFolders_;
     bool quiet_ = false; // the entries are being rebuilt or set from code
+    bool keepsChoice_ = false;
     QFileSystemWatcher watcher_;
     // Changes come in bursts (a run writing pages): one look after the burst.
     QTimer refreshLater_;

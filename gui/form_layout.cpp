@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kMargin = 8;
 // The folder lists end here; what lies below them on the left follows their height.
-constexpr int kFolderListsBottom = 250;
+constexpr int kFolderListsBottom = 226;
 // The format and background column: nothing that moves up may reach into it.
 constexpr int kRightColumn = 480;
 constexpr int kBackgroundLeft = 512;

@@ -41,6 +41,7 @@ int main(int argc, char** argv)
     gui::installFrenchTranslations(app);
     QGuiApplication::setDesktopFileName(QStringLiteral("varnook"));
     gui::MainWindowOptions options;
+    options.settingsFile = gui::usualSettingsFile();
     if (!arguments.isEmpty())
         options.photoFolder = arguments.first();
     gui::MainWindow window(std::move(options));

@@ -78,7 +78,8 @@ Control* controlNamed(const ControlMap& controls, const char* name)
 
 } // namespace
 
-MainWindow::MainWindow(MainWindowOptions options, QWidget* parent) : QWidget(parent), options_(std::move(options))
+MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)), remembered_(options_.settingsFile)
 {
     if (options_.programFolder.empty())
         options_.programFolder = generator::programFolder();
@@ -155,7 +156,8 @@ void MainWindow::createControls()
     gaugeBar_->setMeasure(0, 1, QString());
     photoCount_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     photoCount_->setWordWrap(false);
-    for (QPushButton* button : {quitButton_, helpButton_, startButton_, stopButton_, openAlbumButton_})
+    for (QPushButton* button :
+         {quitButton_, helpButton_, startButton_, stopButton_, openAlbumButton_, newFolderButton_, recentButton_})
         button->setAutoDefault(true); // Return clicks, as in a dialog
     // The captions' access keys reach the lists beside them.
     controlNamed<QLabel>(controls, "Label5")->setBuddy(webFolders_);
@@ -183,6 +185,8 @@ void MainWindow::findControls(const ControlMap& controls)
     quitButton_ = controlNamed<QPushButton>(controls, "Command1");
     helpButton_ = controlNamed<QPushButton>(controls, "Command4");
     openAlbumButton_ = controlNamed<QPushButton>(controls, "Command6");
+    newFolderButton_ = controlNamed<QPushButton>(controls, "Command8");
+    recentButton_ = controlNamed<QPushButton>(controls, "Command9");
     backgroundCaption_ = controlNamed<QLabel>(controls, "Label7");
     colourPreview_ = controlNamed<QLineEdit>(controls, "Text3");
     for (int i = 0; i < kSwatches; ++i)
@@ -249,6 +253,8 @@ void MainWindow::nameControls(const ControlMap& controls)
         {"Shape2", "Avancement", ""},
         {"Command6", "Ouvrir l'album", "Ouvre la page d'entrée de l'album dans le navigateur."},
         {"Command7", "Arrêter la réalisation", "Échap aussi. Les images déjà faites sont gardées."},
+        {"Command8", "Nouveau dossier", "Crée un dossier dans le répertoire des pages Web affiché et le choisit."},
+        {"Command9", "Albums récents", "Les dix derniers albums : en choisir un reprend ses dossiers et son titre."},
     };
     // clang-format on
     for (const auto& entry : kNames) {
@@ -284,8 +290,9 @@ void MainWindow::createRunReport()
     // Everything the run read at its start is held until it ends: the folders, the format
     // group, the order, the name case. The links, the sound and the background may change
     // mid-run.
-    parts.heldDuringRun = {quitButton_,  startButton_, photoFolders_,  webFolders_,         photoDrive_, webDrive_,
-                           formatGroup_, perFrameBox_, upperCaseName_, upperCaseExtension_, dateOrder_};
+    parts.heldDuringRun = {quitButton_, startButton_,     photoFolders_, webFolders_,    photoDrive_,
+                           webDrive_,   formatGroup_,     perFrameBox_,  upperCaseName_, upperCaseExtension_,
+                           dateOrder_,  newFolderButton_, recentButton_};
     report_ = std::make_unique<RunReport>(
         std::move(parts), [this] { return photoList_->count() > 0; },
         [this](generator::AlbumSettings& settings) { copyLiveOptions(settings); });
@@ -309,6 +316,8 @@ void MainWindow::connectHandlers()
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), stopButton_);
     connect(escape, &QShortcut::activated, this, &MainWindow::stopAlbum);
     connect(openAlbumButton_, &QPushButton::clicked, this, &MainWindow::openAlbum);
+    connect(newFolderButton_, &QPushButton::clicked, this, &MainWindow::makeNewFolder);
+    connect(recentButton_, &QPushButton::clicked, this, &MainWindow::showRecentAlbums);
 }
 
 void MainWindow::connectOptionGroups()
@@ -343,6 +352,8 @@ void MainWindow::connectFolderLists()
     }
     connect(photoFolders_, &FolderList::folderChanged, this, &MainWindow::photoFolderChanged);
     connect(webFolders_, &FolderList::folderChanged, this, &MainWindow::webFolderChanged);
+    webFolders_->setKeepsChoice(true);
+    connect(webFolders_, &FolderList::chosenFolderGone, this, &MainWindow::webFolderGone);
     connect(photoFolders_, &FolderList::contentsChanged, this, &MainWindow::photoFolderContentsChanged);
 }
 
@@ -382,6 +393,7 @@ void MainWindow::startUp()
         showStatus(QStringLiteral("Faites vos choix !"));
 
     clockRate_ = options_.clockRate();
+    restoreChoices();
 
     setAcceptDrops(true);
 
@@ -694,6 +706,10 @@ void MainWindow::startAlbum()
     if (report_->isRunning())
         return;
     generator::AlbumSettings settings = albumSettings();
+    if (!missingWebFolderMayBeMade()) {
+        showStatus(QStringLiteral("création annulée : choisissez un répertoire Web"));
+        return;
+    }
     if (!webFolderMayBeUsed()) {
         showStatus(QStringLiteral("création annulée : choisissez un répertoire Web vide ou un album"));
         return;
@@ -701,8 +717,10 @@ void MainWindow::startAlbum()
     // The run disables the focused start button, which sends the focus on to whatever
     // comes next (Aide): it comes back, so Return does not open the help.
     const QPointer<QWidget> focused = QApplication::focusWidget();
+    remembered_.saveChoices(currentChoices());
     report_->run(std::move(settings), fragments_, options_.launcher);
     showPhotoCount();
+    rememberAlbum();
     if (focused && focused->isEnabled() && focused->isVisible())
         focused->setFocus(Qt::OtherFocusReason);
     else if (startButton_->isEnabled())
@@ -827,6 +845,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     if (chooser_)
         chooser_->close();
+    remembered_.saveChoices(currentChoices());
     event->accept();
 }
 

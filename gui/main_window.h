@@ -3,6 +3,7 @@
 #include "gui/colour_chooser.h"
 #include "gui/control_table.h"
 #include "gui/folder_lists.h"
+#include "gui/remembered.h"
 #include "gui/status_line.h"
 
 #include "generator/album/album_format.h"
@@ -57,6 +58,9 @@ struct MainWindowOptions {
     // Opens a finished album's entry page and the help page; empty means the desktop's
     // default opener.
     std::function<bool(const QUrl&)> openUrl;
+    // Where the choices and the recent albums are kept (an INI file); empty remembers
+    // nothing. The program passes usualSettingsFile().
+    QString settingsFile;
 };
 
 // The program's one window: every choice of a run. Its controls carry the form's control
@@ -141,11 +145,24 @@ private:
     void openAlbum();
     bool webFolderMayBeUsed();
 
+    // What is remembered from one session to the next (main_window_memory.cpp).
+    void restoreChoices();
+    void restoreOptions(const RememberedChoices& choices);
+    void restoreBackground(const RememberedChoices& choices);
+    RememberedChoices currentChoices() const;
+    void rememberAlbum();
+    void showRecentAlbums();
+    void openRecentAlbum(const RecentAlbum& album);
+    void makeNewFolder();
+    void webFolderGone(const QString& folder);
+    bool missingWebFolderMayBeMade();
+
     void openColourChooser();
     void colourMixed(const QColor& colour, const QString& text);
     void copyLiveOptions(generator::AlbumSettings& settings) const;
 
     MainWindowOptions options_;
+    Remembered remembered_;
     // The controls' surface; it scrolls when the screen is too small for the whole window.
     QWidget* form_ = nullptr;
     std::unique_ptr<FormLayout> formLayout_;
@@ -169,6 +186,8 @@ private:
     QPushButton* quitButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPushButton* openAlbumButton_ = nullptr;
+    QPushButton* newFolderButton_ = nullptr;
+    QPushButton* recentButton_ = nullptr;
     QLabel* backgroundCaption_ = nullptr;
     QLineEdit* colourPreview_ = nullptr;
     std::vector<QLineEdit*> swatches_; // in the order of their boxes' indexes

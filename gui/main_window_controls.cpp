@@ -27,10 +27,13 @@ constexpr int kBlack = 0x000000;
 constexpr ControlRow kRows[] = {
     {"Label5", K::label, 8, 8, 225, 17, "1- Choix du répertoire des pages &Web", kNormal, kBlue},
     {"Drive2", K::driveList, 16, 32, 209, 21},
-    {"Dir2", K::folderList, 16, 64, 209, 186},
+    {"Dir2", K::folderList, 16, 64, 209, 162},
+    {"Command8", K::pushButton, 16, 228, 209, 24, "&Nouveau dossier"},
     {"Label4", K::label, 248, 8, 193, 17, "2- choix du répertoire des &photos", kNormal, kBlue},
     {"Drive1", K::driveList, 256, 32, 209, 21},
-    {"Dir1", K::folderList, 256, 64, 209, 186},
+    {"Dir1", K::folderList, 256, 64, 209, 162},
+    // The last albums made, to open or make again.
+    {"Command9", K::pushButton, 256, 228, 209, 24, "Ré&cents"},
     // The photo list and its count head a column of their own, at the right (FormLayout).
     {"File1", K::fileList, 714, 29, 232, 551},
     {"Frame1", K::frame, 480, 8, 217, 169, "3 - choix du &format", kNormal, kBlue},

@@ -61,15 +61,22 @@ void RunReport::run(generator::AlbumSettings settings, const generator::PageFrag
     timeLeft_.clear();
 }
 
+void RunReport::showAlbum(const QString& entry)
+{
+    albumEntry_ = entry;
+    parts_.openAlbum->setVisible(!entry.isEmpty());
+}
+
 std::optional<std::string> RunReport::askTitle()
 {
     QInputDialog box(parts_.window);
     box.setObjectName(QStringLiteral("titleBox"));
     box.setWindowTitle(QString::fromUtf8(generator::kTitleCaption));
     box.setLabelText(QString::fromUtf8(generator::kTitlePrompt));
-    box.setTextValue(QString::fromUtf8(generator::kTitlePreset));
+    box.setTextValue(titlePreset_.isEmpty() ? QString::fromUtf8(generator::kTitlePreset) : titlePreset_);
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
+    titlePreset_ = box.textValue();
     return box.textValue().toStdString();
 }
 

@@ -62,6 +62,11 @@ public:
     bool stopAsked() const { return stopAsked_; }
     // The entry page of the last album made, complete or not; empty before.
     const QString& albumEntry() const { return albumEntry_; }
+    // An album made before (a recent one): "Ouvrir l'album" opens entry.
+    void showAlbum(const QString& entry);
+    // The title the title box offers; the last one typed.
+    void setTitlePreset(const QString& title) { titlePreset_ = title; }
+    const QString& titlePreset() const { return titlePreset_; }
     // Shows text in the status line; during a run, after the time left.
     void showStatus(const QString& text);
 
@@ -91,6 +96,7 @@ private:
     QString runStatus_;                 // the run's own status, which the time left precedes
     QString timeLeft_;
     QString albumEntry_;
+    QString titlePreset_;
     bool running_ = false;
     bool jobsEnded_ = false;
     bool stopAsked_ = false;

@@ -125,6 +125,10 @@ private slots:
     void helpNamesEveryControl();
     void droppedFolders_data();
     void droppedFolders();
+    void rememberedAtTheNextLaunch_data();
+    void rememberedAtTheNextLaunch();
+    void newFolderForTheAlbum();
+    void chosenWebFolderGoneStaysChosen();
     void settingsFromTheControls();
     void runHostOperations();
     void titleBox_data();
@@ -1041,6 +1045,101 @@ void MainWindowTest::droppedFolders()
         QVERIFY(window_->webFolderChosen());
         QCOMPARE(window_->webFolder(), base + web + QLatin1Char('/'));
     }
+}
+
+void MainWindowTest::rememberedAtTheNextLaunch_data()
+{
+    QTest::addColumn<bool>("photosGone"); // removed between the two launches
+    QTest::addColumn<bool>("webGone");
+    QTest::newRow("both there") << false << false;
+    QTest::newRow("photo folder gone") << true << false;
+    QTest::newRow("web folder gone") << false << true;
+}
+
+// The choices of one launch come back at the next; a folder that has gone since does not:
+// the window falls back as it would without it, and says so.
+void MainWindowTest::rememberedAtTheNextLaunch()
+{
+    QFETCH(bool, photosGone);
+    QFETCH(bool, webGone);
+    fixtures::TempDir root;
+    const std::string photos = root.file("vacances");
+    const std::string web = root.file("site");
+    fs::create_directory(photos);
+    fs::create_directory(web);
+    addPhoto(photos, "a.jpg");
+    gui::MainWindowOptions options = testOptions();
+    options.drives = {QStringLiteral("/")};
+    options.settingsFile = q(root.file("varnook.conf"));
+    {
+        gui::MainWindow first(options);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        control<gui::FolderList>(&first, QStringLiteral("Dir1"))->openFolder(q(photos));
+        control<gui::FolderList>(&first, QStringLiteral("Dir2"))->openFolder(q(web));
+        for (const char* name : {"Option1(2)", "Check7", "Check1", "Check3", "Option3(0)", "Option2(7)"})
+            QTest::mouseClick(control(&first, QString::fromLatin1(name)), Qt::LeftButton);
+        first.runReport().setTitlePreset(QStringLiteral("Été à Noël"));
+        first.close();
+    }
+    if (photosGone)
+        fs::remove_all(photos);
+    if (webGone)
+        fs::remove_all(web);
+
+    gui::MainWindow second(options);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QCOMPARE(second.photoFolder() == gui::withTrailingSeparator(q(photos)), !photosGone);
+    QCOMPARE(second.webFolderChosen(), !webGone);
+    if (!webGone)
+        QCOMPARE(second.webFolder(), gui::withTrailingSeparator(q(web)));
+    const QString status = control<QLabel>(&second, QStringLiteral("Label1"))->text();
+    QCOMPARE(status.contains(QStringLiteral("n'existe plus")), photosGone || webGone);
+    QCOMPARE(second.pageFormat(), 2);
+    QCOMPARE(second.runReport().titlePreset(), QStringLiteral("Été à Noël"));
+    for (const char* checked : {"Check7", "Check1", "Option3(0)", "Option2(7)"})
+        QVERIFY2(control<QAbstractButton>(&second, QString::fromLatin1(checked))->isChecked(), checked);
+    QVERIFY(!control<QAbstractButton>(&second, QStringLiteral("Check3"))->isChecked());
+    QVERIFY(!control(&second, QStringLiteral("Text5"))->isEnabled());
+    QCOMPARE(second.backgroundColour(), QStringLiteral("FF0000"));
+    QCOMPARE(second.backgroundMode(), generator::BackgroundMode::colour);
+    QCOMPARE(second.albumSettings().soundChoice, generator::SoundChoice::wav);
+}
+
+// "Nouveau dossier" makes a folder where the web list stands and chooses it.
+void MainWindowTest::newFolderForTheAlbum()
+{
+    fixtures::TempDir root;
+    const QString base = q(fs::canonical(root.path()).string());
+    find<gui::FolderList>("Dir2")->openFolder(base);
+    CatchShow catcher;
+    catcher.setCallback<QInputDialog>([](QInputDialog* box) {
+        box->setTextValue(QStringLiteral("Mariage d'Anne"));
+        box->accept();
+    });
+    click("Command8");
+    QCOMPARE(catcher.count(), 1);
+    QVERIFY(fs::is_directory(root.file("Mariage d'Anne")));
+    QVERIFY(window_->webFolderChosen());
+    QCOMPARE(window_->webFolder(), base + QStringLiteral("/Mariage d'Anne/"));
+}
+
+// The chosen web folder deleted behind the window's back stays the web folder, and the
+// status says the next run makes it again; the list does not choose its parent.
+void MainWindowTest::chosenWebFolderGoneStaysChosen()
+{
+    fixtures::TempDir root;
+    const std::string album = root.file("album");
+    fs::create_directory(album);
+    auto* dir2 = find<gui::FolderList>("Dir2");
+    dir2->openFolder(q(album));
+    QCOMPARE(window_->webFolder(), gui::withTrailingSeparator(q(album)));
+    fs::remove(album);
+    QTRY_VERIFY(status().contains(QStringLiteral("a disparu")));
+    QVERIFY(window_->webFolderChosen());
+    QCOMPARE(window_->webFolder(), gui::withTrailingSeparator(q(album)));
+    QCOMPARE(dir2->folder(), QString());
 }
 
 void MainWindowTest::settingsFromTheControls()

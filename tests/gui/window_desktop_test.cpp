@@ -303,11 +303,18 @@ void WindowDesktopTest::folderListsFollowTheDisk()
     addPhoto(photos, "Arrivee.jpg");
     QTRY_VERIFY_WITH_TIMEOUT(command5->isEnabled(), 5000);
 
-    // The open folder itself removed: the list moves up to its parent.
+    // The open folder itself removed: the list shows its parent, and the web folder stays
+    // the one chosen (the next run makes it again) instead of becoming the parent.
     dir2->openFolder(working + QStringLiteral("/Nouveau"));
     fs::remove(dir_->file("travail/Nouveau"));
-    QTRY_COMPARE_WITH_TIMEOUT(dir2->folder(), working, 5000);
-    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label6"))->text(), working + QLatin1Char('/'));
+    QTRY_COMPARE_WITH_TIMEOUT(dir2->shownFolder(), working, 5000);
+    QCOMPARE(dir2->folder(), QString());
+    QCOMPARE(control<QLabel>(window.get(), QStringLiteral("Label6"))->text(), working + QStringLiteral("/Nouveau/"));
+    // The photo list, which has no such choice to keep, moves up and chooses the parent.
+    fs::create_directory(photos + "/Nouveau2");
+    dir1->openFolder(photoFolder + QStringLiteral("/Nouveau2"));
+    fs::remove(photos + "/Nouveau2");
+    QTRY_COMPARE_WITH_TIMEOUT(dir1->folder(), photoFolder, 5000);
 }
 
 void WindowDesktopTest::disabledLabelLooksDisabled()

@@ -23,6 +23,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -127,6 +128,7 @@ private slots:
     void folderOfOtherFilesIsAskedFor_data();
     void folderOfOtherFilesIsAskedFor();
     void progressInPhotos();
+    void recentAlbumsComeBack();
     void timeLeft_data();
     void timeLeft();
     void cancelledTitleWritesNothing_data();
@@ -715,6 +717,9 @@ void WindowRunTest::cancelledTitleWritesNothing()
         fs::remove(web_ + "/nouveau");
     }
     const std::vector<std::string> before = pathsUnder(dir_->path());
+    // A chosen folder gone is asked about first: to be made again.
+    CatchShow question;
+    question.setCallback<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
     CatchShow catcher;
     catcher.setCallback<QInputDialog>([escape](QInputDialog* box) {
         if (escape)
@@ -729,6 +734,7 @@ void WindowRunTest::cancelledTitleWritesNothing()
     start->setFocus(Qt::TabFocusReason);
     QTest::keyClick(start, Qt::Key_Return);
     QCOMPARE(catcher.count(), 1);
+    QCOMPARE(question.count(), newFolder ? 1 : 0);
     QVERIFY(!window->isRunning());
     QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunCancelledStatus));
     // The focus is back on the start button, not on whatever followed it while it was held
@@ -897,6 +903,47 @@ void WindowRunTest::progressInPhotos()
     // Over: the count again, the status without an estimate.
     QCOMPARE(count->text(), QStringLiteral("6 photos"));
     QVERIFY(status(window.get()).startsWith(QStringLiteral("album terminé")));
+}
+
+// An album made is offered again by "Récents" at the next launch: its folders, its title
+// and its entry page come back.
+void WindowRunTest::recentAlbumsComeBack()
+{
+    addPhotos(2);
+    RecordingLauncher launcher;
+    gui::MainWindowOptions options = testOptions();
+    options.launcher = &launcher;
+    options.settingsFile = q(dir_->file("varnook.conf"));
+    {
+        std::unique_ptr<gui::MainWindow> window = openWindow(options);
+        CatchShow catcher;
+        bool busySeen = false;
+        answerTitle(catcher, window.get(), QStringLiteral("Noël"), busySeen);
+        QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+        QVERIFY(status(window.get()).startsWith(QStringLiteral("album terminé")));
+    }
+    gui::MainWindowOptions fresh = options;
+    fresh.photoFolder = q(dir_->path()); // elsewhere, until the recent album is chosen
+    auto window = std::make_unique<gui::MainWindow>(fresh);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    // The choices came back too; the photo folder given wins.
+    QCOMPARE(window->webFolder(), q(web_) + "/");
+    QCOMPARE(window->photoFolder(), q(dir_->path()) + "/");
+    QStringList entries;
+    CatchShow menuCatcher;
+    menuCatcher.setCallback<QMenu>([&entries](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            entries << action->text();
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    QTest::mouseClick(control(window.get(), QStringLiteral("Command9")), Qt::LeftButton);
+    QCOMPARE(entries, QStringList{QStringLiteral("Noël — %1").arg(q(web_))});
+    QCOMPARE(window->photoFolder(), q(photos_) + "/");
+    QCOMPARE(window->webFolder(), q(web_) + "/");
+    QCOMPARE(window->runReport().titlePreset(), QStringLiteral("Noël"));
+    QVERIFY(control(window.get(), QStringLiteral("Command6"))->isVisible());
 }
 
 void WindowRunTest::timeLeft_data()

@@ -40,6 +40,9 @@ expected=(
   usr/lib/varnook/modern/album.css usr/lib/varnook/modern/album.js
   usr/share/man/man1/varnook.1.gz usr/share/man/man1/brunsk.1.gz
   usr/share/applications/varnook.desktop
+  usr/share/nemo/actions/varnook.nemo_action
+  usr/share/kio/servicemenus/varnook.desktop
+  usr/share/file-manager/actions/varnook.desktop
   usr/share/metainfo/example.varnook.varnook.metainfo.xml
   usr/share/icons/hicolor/scalable/apps/varnook.svg
   usr/share/bash-completion/completions/varnook
@@ -60,9 +63,16 @@ root=$work/root
 dpkg-deb -x "$deb" "$root"
 desktop=$root/usr/share/applications/varnook.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-# File managers offer "Open with" on a folder only with both of these.
+# A folder given to the menu entry (dropped on it, "open with") is the photo folder; but the
+# entry claims no type: installed on a desktop without a file manager, it would otherwise
+# become the program xdg-open starts for every folder.
 grep -qx 'Exec=varnook %f' "$desktop" || fail "the desktop entry does not pass a folder"
-grep -qx 'MimeType=inode/directory;' "$desktop" || fail "the desktop entry does not accept folders"
+! grep -q '^MimeType=' "$desktop" || fail "the desktop entry claims a file type"
+# File managers offer it on a folder through their own action files.
+grep -qx 'Exec=varnook %F' "$root/usr/share/nemo/actions/varnook.nemo_action" || fail "the Nemo action does not pass the folder"
+grep -qx 'Exec=varnook %f' "$root/usr/share/kio/servicemenus/varnook.desktop" || fail "the Dolphin action does not pass the folder"
+grep -qx 'Exec=varnook %f' "$root/usr/share/file-manager/actions/varnook.desktop" ||
+  fail "the file-manager action does not pass the folder"
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/varnook.png
   # Width and height are the big-endian words at bytes 16 and 20 of a PNG.
