@@ -82,16 +82,16 @@ int main(int argc, char** argv)
     for (int i = first + 1; i < argc; ++i) {
         try {
             const std::string file = common::readWholeFile(argv[i]);
-            resizer::JpegHeader header;
+            photo::Header header;
             const resizer::RgbImage stored =
                 resizer::decodeJpeg(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), header);
             for (int orientation = 0; orientation <= (orientations ? 8 : 0); ++orientation) {
                 if (orientation == 1)
                     continue; // 0: the file as it is
                 const std::string data = orientation == 0 ? file : withOrientation(file, orientation);
-                resizer::JpegHeader seen;
+                photo::Header seen;
                 const auto made = resizer::resizeToImages(
-                    resizer::JpegSource::memory(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
+                    photo::Source::memory(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()),
                     {*size}, seen);
                 if (!made.front().made)
                     throw std::runtime_error(made.front().error);

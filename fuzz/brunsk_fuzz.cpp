@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const std::vector<std::int32_t> sides = {kSides[data[0] % 8], kSides[(data[0] >> 4) % 8]};
-    resizer::JpegSource source = resizer::JpegSource::memory(data + 1, size - 1);
+    photo::Source source = photo::Source::memory(data + 1, size - 1);
     if (!(data[0] & 8)) {
         const int fd = photoFile();
         if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1)
             || ::lseek(fd, 0, SEEK_SET) != 0)
             std::abort();
-        source = resizer::JpegSource::descriptor(fd);
+        source = photo::Source::descriptor(fd);
     }
-    resizer::JpegHeader header;
+    photo::Header header;
     std::vector<resizer::Resized> results;
     try {
         resizer::ResizeLimits limits{.maxPixels = kFuzzMaxPixels};
@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         // What brunsk writes must itself be a JPEG of the promised size, carrying the
         // profile it read, chunk for chunk.
-        if (header.profile.bytes() > resizer::kMaxProfileBytes)
+        if (header.profile.bytes() > photo::kMaxProfileBytes)
             std::abort();
         const std::vector<std::uint8_t> out = resizer::encodeJpeg(r.image, header.multipleScans, header.profile);
-        resizer::JpegHeader written;
+        photo::Header written;
         resizer::decodeJpeg(out.data(), out.size(), written);
         if (written.width != r.side && written.height != r.side)
             std::abort();

@@ -24,7 +24,8 @@ constexpr ControlRow kRows[] = {
     {"HScrollv", K::scrollBar, 64, 48, 153, 25},
     {"Label2", K::label, 24, 80, 33, 17, "&Bleu", kNormal, 0x0000FF},
     {"HScrollb", K::scrollBar, 64, 72, 153, 33},
-    {"Text1", K::textBox, 64, 112, 153, 25, " "},
+    // A preview: shown, never typed in, so the keyboard passes it by.
+    {"Text1", K::textBox, 64, 112, 153, 25, " ", kReadOnly},
     {"Label4", K::label, 224, 104, 57, 13, "&Code", kNormal, 0x0000FF},
     {"Text2", K::textBox, 224, 118, 57, 21, "FFFFFF"},
     {"fin", K::pushButton, 64, 144, 153, 41, "&Fin choix couleur"},
@@ -66,8 +67,7 @@ ColourChooser::ColourChooser(QWidget* parent) : QDialog(parent)
     preview_->setAccessibleName(QStringLiteral("Aperçu de la couleur"));
     setUpCode();
     static_cast<QLabel*>(controls.value(QStringLiteral("Label4")))->setBuddy(code_);
-    setTabOrder(previous, preview_);
-    setTabOrder(preview_, code_);
+    setTabOrder(previous, code_);
     setTabOrder(code_, finish);
     connect(finish, &QPushButton::clicked, this, &QWidget::close);
     bars_[0]->setFocus();

@@ -17,13 +17,26 @@ public:
     QColor fill() const { return fill_; }
     QColor border() const { return border_; }
 
+    // What the shape measures, for a screen reader: a gauge gives its value and range and
+    // says it in words ("12 / 200 photos"). A shape without a maximum is only drawn.
+    void setMeasure(int value, int maximum, const QString& words);
+    int value() const { return value_; }
+    int maximum() const { return maximum_; }
+    const QString& words() const { return words_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor fill_ = Qt::white;
     QColor border_; // invalid: no border
+    int value_ = 0;
+    int maximum_ = 0;
+    QString words_;
 };
+
+// Lets a measuring shape reach screen readers as a progress bar with a value. Installed once.
+void installGaugeAccessibility();
 
 // Draws a picture unscaled from its top-left corner, clipped to the box.
 class PictureBox : public QWidget {

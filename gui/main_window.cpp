@@ -3,6 +3,7 @@
 #include "gui/colour_chooser.h"
 #include "gui/default_album_folder.h"
 #include "gui/filled_shape.h"
+#include "gui/form_layout.h"
 #include "gui/path_label.h"
 #include "gui/run_report.h"
 #include "gui/run_texts.h"
@@ -13,6 +14,7 @@
 #include "generator/jobs/stop_signals.h"
 #include "generator/run/program_folder.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -35,9 +38,6 @@
 namespace gui {
 
 namespace {
-
-constexpr int kClientWidth = 714;
-constexpr int kClientHeight = 588;
 
 // The background group's option to its swatch box; -1 for the two options without one.
 constexpr int kSwatchOfBackground[] = {0, 1, 2, 3, -1, -1, 4, 5, 6, 7, 8};
@@ -87,6 +87,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent) : QWidget(par
         driveFolders_ = DriveFolders(options_.drives);
 
     installDriveListAccessibility();
+    installGaugeAccessibility();
     createControls();
     createRunReport();
     connectHandlers();
@@ -113,15 +114,18 @@ void MainWindow::createControls()
     setFont(formFont());
     setPalette(formPalette());
     setAutoFillBackground(true);
-    setFixedSize(kClientWidth, kClientHeight);
+    resize(FormLayout::startSize());
 
+    // The form follows the window down to its smallest size, then scrolls.
     form_ = new QWidget;
     form_->setObjectName(QStringLiteral("form"));
-    form_->setFixedSize(kClientWidth, kClientHeight);
+    form_->setMinimumSize(FormLayout::smallestSize());
     form_->setAutoFillBackground(true);
+    form_->installEventFilter(this);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidgetResizable(true);
     scroll->setWidget(form_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +137,8 @@ void MainWindow::createControls()
     const ControlMap controls = buildControls(form_, mainWindowControls());
     findControls(controls);
     nameControls(controls);
+    formLayout_ = std::make_unique<FormLayout>(mainWindowControls(), controls, photoCount_, photoList_);
+    formLayout_->place(FormLayout::startSize());
 
     QImageReader texture(programFolder + QString::fromLatin1(generator::kBackgroundData), "gif");
     controlNamed<PictureBox>(controls, "Picture1")->setPicture(texture.read());
@@ -140,9 +146,12 @@ void MainWindow::createControls()
     // The folder lists are opened by startUp, once the handlers are there.
     for (DriveList* drives : {photoDrive_, webDrive_})
         drives->setDriveFolders(&driveFolders_);
-    photoCount_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // The count's own text is what a screen reader says: "18 photos".
+    photoCount_->setAccessibleDescription(QStringLiteral("Nombre de photos"));
+    gaugeBar_->setMeasure(0, 1, QString());
+    photoCount_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     photoCount_->setWordWrap(false);
-    for (QPushButton* button : {quitButton_, helpButton_, startButton_, openAlbumButton_})
+    for (QPushButton* button : {quitButton_, helpButton_, startButton_, stopButton_, openAlbumButton_})
         button->setAutoDefault(true); // Return clicks, as in a dialog
     // The captions' access keys reach the lists beside them.
     controlNamed<QLabel>(controls, "Label5")->setBuddy(webFolders_);
@@ -166,6 +175,7 @@ void MainWindow::findControls(const ControlMap& controls)
     perFrameCaption_ = controlNamed<QLabel>(controls, "Label12");
     perFrameBox_ = controlNamed<QLineEdit>(controls, "Text5");
     startButton_ = controlNamed<QPushButton>(controls, "Command5");
+    stopButton_ = controlNamed<QPushButton>(controls, "Command7");
     quitButton_ = controlNamed<QPushButton>(controls, "Command1");
     helpButton_ = controlNamed<QPushButton>(controls, "Command4");
     openAlbumButton_ = controlNamed<QPushButton>(controls, "Command6");
@@ -231,10 +241,10 @@ void MainWindow::nameControls(const ControlMap& controls)
         {"Text2", "Adresse du répertoire des meilleures résolutions", ""},
         {"Label6", "Répertoire Web", ""},
         {"Label8", "Répertoire Photos", ""},
-        {"Label13", "Nombre de photos", ""},
         {"Label1", "État", ""},
         {"Shape2", "Avancement", ""},
         {"Command6", "Ouvrir l'album", "Ouvre la page d'entrée de l'album dans le navigateur."},
+        {"Command7", "Arrêter la réalisation", "Échap aussi. Les images déjà faites sont gardées."},
     };
     // clang-format on
     for (const auto& entry : kNames) {
@@ -266,6 +276,7 @@ void MainWindow::createRunReport()
     parts.openAlbum = openAlbumButton_;
     parts.frameCount = perFrameBox_;
     parts.start = startButton_;
+    parts.stop = stopButton_;
     // Everything the run read at its start is held until it ends: the folders, the format
     // group, the order, the name case. The links, the sound and the background may change
     // mid-run.
@@ -289,13 +300,17 @@ void MainWindow::connectHandlers()
     connect(quitButton_, &QPushButton::clicked, this, &MainWindow::quit);
     connect(helpButton_, &QPushButton::clicked, this, &MainWindow::openHelp);
     connect(startButton_, &QPushButton::clicked, this, &MainWindow::startAlbum);
+    connect(stopButton_, &QPushButton::clicked, this, &MainWindow::stopAlbum);
+    // Escape stops a run too: the shortcut lives with the button, shown only during a run.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), stopButton_);
+    connect(escape, &QShortcut::activated, this, &MainWindow::stopAlbum);
     connect(openAlbumButton_, &QPushButton::clicked, this, &MainWindow::openAlbum);
 }
 
 void MainWindow::connectOptionGroups()
 {
     // A click runs the handler even on the button already selected, so "couleur
-    // personalisée" can reopen a closed chooser.
+    // personnalisée" can reopen a closed chooser.
     connect(formats_, &QButtonGroup::idClicked, this,
             [this](int position) { formatChosen(generator::albumFormats()[std::size_t(position)]); });
     connect(backgrounds_, &QButtonGroup::idClicked, this, &MainWindow::backgroundChosen);
@@ -414,8 +429,8 @@ void MainWindow::placeOnScreen()
     if (frame.isNull() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         frame = kAssumedFrame;
     const WindowPlacement placement =
-        placeWindow(screen->geometry(), screen->availableGeometry(), QSize(kClientWidth, kClientHeight), frame);
-    setFixedSize(placement.clientSize);
+        placeWindow(screen->geometry(), screen->availableGeometry(), FormLayout::startSize(), frame);
+    resize(placement.clientSize);
     move(placement.frameTopLeft);
 }
 
@@ -646,13 +661,29 @@ void MainWindow::startAlbum()
         showStatus(QStringLiteral("création annulée : choisissez un répertoire Web vide ou un album"));
         return;
     }
+    // The run disables the focused start button, which sends the focus on to whatever
+    // comes next (Aide): it comes back, so Return does not open the help.
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     report_->run(std::move(settings), fragments_, options_.launcher);
     showPhotoCount();
+    if (focused && focused->isEnabled() && focused->isVisible())
+        focused->setFocus(Qt::OtherFocusReason);
+    else if (startButton_->isEnabled())
+        startButton_->setFocus(Qt::OtherFocusReason);
     // A stop signal ended the run; now it ends the program.
     if (generator::stopSignal() != 0) {
         close();
         QCoreApplication::quit();
     }
+}
+
+void MainWindow::stopAlbum()
+{
+    if (!report_->isRunning() || report_->jobsEnded() || report_->stopAsked())
+        return;
+    report_->requestStop();
+    stopButton_->setEnabled(false);
+    showStatus(QStringLiteral("arrêt demandé : fin des réductions en cours…"));
 }
 
 void MainWindow::openAlbum()
@@ -720,6 +751,10 @@ void MainWindow::copyLiveOptions(generator::AlbumSettings& settings) const
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == form_ && event->type() == QEvent::Resize) {
+        formLayout_->place(form_->size());
+        return false;
+    }
     auto* button = qobject_cast<QAbstractButton*>(watched);
     if (!button || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

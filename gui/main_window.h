@@ -33,6 +33,7 @@ class ProcessLauncher;
 namespace gui {
 
 class FilledShape;
+class FormLayout;
 class PathLabel;
 class RunReport;
 
@@ -130,6 +131,7 @@ private:
     void quit();
     void openHelp();
     void startAlbum();
+    void stopAlbum();
     void openAlbum();
     bool webFolderMayBeUsed();
 
@@ -140,6 +142,7 @@ private:
     MainWindowOptions options_;
     // The controls' surface; it scrolls when the screen is too small for the whole window.
     QWidget* form_ = nullptr;
+    std::unique_ptr<FormLayout> formLayout_;
     QPointer<ColourChooser> chooser_;
     DriveFolders driveFolders_;
     std::unique_ptr<StatusLine> status_;
@@ -156,6 +159,7 @@ private:
     QLabel* perFrameCaption_ = nullptr;
     QLineEdit* perFrameBox_ = nullptr;
     QPushButton* startButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
     QPushButton* helpButton_ = nullptr;
     QPushButton* openAlbumButton_ = nullptr;

@@ -31,12 +31,15 @@ constexpr ControlRow kRows[] = {
     {"Label4", K::label, 248, 8, 193, 17, "2- choix du répertoire des &photos", kNormal, kBlue},
     {"Drive1", K::driveList, 256, 32, 209, 21},
     {"Dir1", K::folderList, 256, 64, 209, 186},
-    {"File1", K::fileList, 776, 408, 105, 84, "", kHidden},
+    // The photo list and its count head a column of their own, at the right (FormLayout).
+    {"File1", K::fileList, 714, 29, 232, 551},
     {"Frame1", K::frame, 480, 8, 217, 169, "3 - choix du &format", kNormal, kBlue},
     {"Check7", K::checkBox, 504, 112, 185, 32, "Toutes les miniatures dans un seul cadre de choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Label12", K::label, 488, 144, 129, 25, "Nombre de miniatures par cadre choix", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Text5", K::textBox, 632, 144, 41, 25, "16", kNormal, kBlack, kDefaultColour, "Frame1"},
     {"Command5", K::pushButton, 16, 264, 209, 33, "&Lancer la réalisation  des pages", kDisabled},
+    // In the start button's place during a run.
+    {"Command7", K::pushButton, 16, 264, 209, 33, "Arrêt&er la réalisation", kHidden},
     {"Command1", K::pushButton, 256, 264, 97, 33, "&Quitter"},
     {"Command4", K::pushButton, 376, 264, 89, 33, "&Aide"},
     {"Label7", K::label, 512, 184, 137, 17, "4- Choix a&rrière plan", kNormal, kBlue},
@@ -59,7 +62,7 @@ constexpr ControlRow kRows[] = {
     {"Text4(7)", K::textBox, 544, 392, 25, 19, "", kReadOnly, kBlack, 0xFFC0C0},
     {"Option2(10)", K::optionButton, 520, 416, 17, 25},
     {"Text4(8)", K::textBox, 544, 416, 25, 19, "", kReadOnly, kBlack, 0xFFFFFF},
-    {"Option2(4)", K::optionButton, 520, 440, 153, 25, "couleur personalisée"},
+    {"Option2(4)", K::optionButton, 520, 440, 153, 25, "couleur personnalisée"},
     {"Option2(5)", K::optionButton, 520, 464, 105, 25, "image back.gif", kChecked},
     {"Picture1", K::pictureBox, 632, 464, 41, 33},
     {"Shape1", K::rectangle, 680, 232, 17, 184, "", kHidden, 0x808080, 0xE0E0E0},
@@ -84,8 +87,8 @@ constexpr ControlRow kRows[] = {
     {"Label6", K::pathLabel, 128, 504, 545, 17, "", kNormal, kBlack, kFaceColour},
     {"Label10", K::label, 8, 536, 113, 17, "Répertoire Photos"},
     {"Label8", K::pathLabel, 128, 536, 449, 17, "", kNormal, kBlack, kFaceColour},
-    // How many photos go in; during a run, how many are done.
-    {"Label13", K::label, 584, 536, 121, 17, "", kNormal, kBlack},
+    // How many photos go in; during a run, how many are done. Above the photo list.
+    {"Label13", K::label, 714, 8, 232, 17, "", kNormal, kBlack},
     // Shown once an album is made.
     {"Command6", K::pushButton, 8, 558, 153, 27, "&Ouvrir l'album", kHidden},
     {"Label1", K::label, 168, 560, 457, 25, "", kNormal, kRed},

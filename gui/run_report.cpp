@@ -110,10 +110,21 @@ void RunReport::showGauge(int done, int total)
 
 void RunReport::setBusy(bool busy)
 {
+    // The stop button takes the start button's place, and its focus.
+    const bool startFocused = parts_.start->hasFocus();
+    const bool stopFocused = parts_.stop->hasFocus();
+    parts_.stop->setEnabled(busy);
+    parts_.stop->setVisible(busy);
+    parts_.start->setVisible(!busy);
+    if (busy && startFocused)
+        parts_.stop->setFocus(Qt::OtherFocusReason);
     for (QWidget* control : parts_.heldDuringRun)
         control->setEnabled(!busy);
-    if (!busy)
+    if (!busy) {
         parts_.start->setEnabled(startable_());
+        if (stopFocused && parts_.start->isEnabled())
+            parts_.start->setFocus(Qt::OtherFocusReason);
+    }
     FilledShape* frame = parts_.gaugeFrame;
     FilledShape* bar = parts_.gaugeBar;
     if (busy)
@@ -159,7 +170,9 @@ void RunReport::setFinished(int finished, int total)
     if (photos <= 0 || total <= 0)
         return;
     const int done = int(qint64(finished) * photos / total);
-    parts_.photoCount->setText(QStringLiteral("%1 / %2 photos").arg(done).arg(photos));
+    const QString count = QStringLiteral("%1 / %2 photos").arg(done).arg(photos);
+    parts_.photoCount->setText(count);
+    parts_.gaugeBar->setMeasure(done, photos, count);
     if (!clock_.isValid())
         clock_.start();
     timeLeft_ = done >= kPhotosBeforeEstimate ? timeLeftText(clock_.elapsed(), done, photos) : QString();
@@ -178,13 +191,20 @@ void RunReport::runEnded(const generator::RunOutcome& outcome)
         parts_.openAlbum->show();
     }
     switch (outcome.ending) {
-    case Ending::complete: parts_.status->show(completeStatus(outcome), StatusLine::Tone::success); return;
+    case Ending::complete:
+        parts_.status->show(completeStatus(outcome, static_cast<int>(settings_.photoFiles.size())),
+                            StatusLine::Tone::success, checkedPicturesText(outcome));
+        return;
     case Ending::incomplete: showIncomplete(outcome); return;
     case Ending::failed:
         if (parts_.window->isVisible())
             QMessageBox::warning(parts_.window, parts_.window->windowTitle(), parts_.status->text());
         return;
-    case Ending::stopped: showStatus(QString::fromUtf8(generator::kRunStoppedStatus)); return;
+    case Ending::stopped:
+        showStatus(QString::fromUtf8(generator::kRunStoppedStatus)
+                   + QStringLiteral(" : l'album est incomplet ; relancez la réalisation pour le finir (les images "
+                                    "faites sont gardées)"));
+        return;
     case Ending::cancelled: showStatus(QString::fromUtf8(generator::kRunCancelledStatus)); return;
     }
 }

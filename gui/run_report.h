@@ -35,6 +35,7 @@ struct RunReportParts {
     QPushButton* openAlbum = nullptr;
     QLineEdit* frameCount = nullptr;
     QPushButton* start = nullptr;
+    QPushButton* stop = nullptr; // in the start button's place during a run
     // Everything the run read at its start, held until it ends.
     std::vector<QWidget*> heldDuringRun;
 };

@@ -35,12 +35,21 @@ bool namedIn(const std::vector<std::string>& problems, const std::string& name)
 
 } // namespace
 
-QString completeStatus(const generator::RunOutcome& outcome)
+QString completeStatus(const generator::RunOutcome& outcome, int photos)
 {
     const QString folder = QFileInfo(fromNative(outcome.entryPage)).absolutePath();
-    return QStringLiteral("album terminé : %1 images vérifiées ; il est dans « %2 »")
-        .arg(outcome.checkedPictures)
-        .arg(folder);
+    const QString checked = photos == 1 ? QStringLiteral("1 photo vérifiée")
+                                        : QStringLiteral("%1 photos vérifiées").arg(photos);
+    return QStringLiteral("album terminé : %1 ; il est dans « %2 »").arg(checked, folder);
+}
+
+QString checkedPicturesText(const generator::RunOutcome& outcome)
+{
+    // Miniatures and copies: a person counts photos, the check counts files.
+    QString text = QStringLiteral("%1 images vérifiées (miniatures et copies)").arg(outcome.checkedPictures);
+    if (outcome.upToDatePictures > 0)
+        text += QStringLiteral(", dont %1 déjà à jour").arg(outcome.upToDatePictures);
+    return text;
 }
 
 QString failureText(int failedPhotos, int problems)
@@ -72,6 +81,15 @@ QString incompleteMessage(const generator::RunOutcome& outcome, int photos, int 
         message += QStringLiteral("\n") + QString::fromStdString(outcome.problems[std::size_t(i)]);
     if (count > kProblemsNamed)
         message += QStringLiteral("\n… et %1 autre(s).").arg(count - kProblemsNamed);
+    // Printers' colours are what a person meets without knowing the words: say what to do.
+    const bool printColours =
+        std::any_of(outcome.problems.begin(), outcome.problems.end(), [](const std::string& line) {
+            return line.find("YCCK") != std::string::npos || line.find("CMJN") != std::string::npos;
+        });
+    if (printColours)
+        message += QStringLiteral("\n\nCMJN (CMYK) et YCCK sont des couleurs d'imprimerie, que les pages Web ne "
+                                  "montrent pas : ouvrez ces photos dans un logiciel de retouche, enregistrez-les "
+                                  "en RVB (sRGB), puis relancez la réalisation.");
     return message;
 }
 

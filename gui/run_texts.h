@@ -13,9 +13,11 @@ struct RunOutcome;
 
 namespace gui {
 
-// The status of a complete album, and the message naming an incomplete one's problems
-// (one line per photo that failed).
-QString completeStatus(const generator::RunOutcome& outcome);
+// The status of a complete album of photos, its pictures counted apart (the details a
+// person may look for), and the message naming an incomplete one's problems (one line per
+// photo that failed).
+QString completeStatus(const generator::RunOutcome& outcome, int photos);
+QString checkedPicturesText(const generator::RunOutcome& outcome);
 QString incompleteMessage(const generator::RunOutcome& outcome, int photos, int failedPhotos);
 // How many of the run's photos the problems name: a photo by its own name or by its
 // pictures' (adjusted) name, as a whole path component. Problems naming no photo (the

@@ -14,7 +14,9 @@ public:
 
     explicit StatusLine(QLabel* label) : label_(label) {}
 
-    void show(const QString& text, Tone tone = Tone::report);
+    // details, when given, are for whoever wants more: in the tooltip after the text, and
+    // in the line's accessible description.
+    void show(const QString& text, Tone tone = Tone::report, const QString& details = {});
     void clear();
     QString text() const;
     QLabel* label() const { return label_; }

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "photo/exif.h"
 #include "resizer/rgb_image.h"
 
 #include <cstdint>
 
 namespace resizer {
 
-// Exif orientations: how the stored pixels are turned to be seen upright. 1 as stored,
-// 2 mirrored left-right, 3 turned half a turn, 4 mirrored top-bottom, 5 transposed,
-// 6 turned a quarter clockwise, 7 transversed, 8 turned a quarter anticlockwise.
-inline bool swapsSides(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
+using photo::swapsSides;
 
 // Whether the upright rows can be made as the stored rows arrive (1 and 2); the others
 // need the whole stored image first.

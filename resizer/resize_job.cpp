@@ -152,7 +152,7 @@ struct JobPlan {
 // Fills plan.results (which must not move afterwards: the resamplers point into it).
 // `streamed`: each result goes to its encoder row by row as it is made, never held whole;
 // `progressive`: the copies are encoded from whole-image coefficient arrays.
-void planJob(const JpegHeader& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, bool streamed,
+void planJob(const photo::Header& h, const std::vector<std::int32_t>& sides, std::int64_t maxPixels, bool streamed,
              bool progressive, JobPlan& plan)
 {
     if (!fitsIn(h.width, h.height, maxPixels))
@@ -243,7 +243,7 @@ std::int64_t allowance(std::int64_t free, std::int64_t perByte, std::int64_t byt
 
 // Refuses a photo whose claimed size costs far more than its bytes could describe, and
 // returns the scan work those bytes allow (0 when the size of the input is unknown).
-std::int64_t checkDataBounds(const JpegHeader& h, const DataBounds& bounds)
+std::int64_t checkDataBounds(const photo::Header& h, const DataBounds& bounds)
 {
     if (h.inputBytes < 0)
         return 0;
@@ -257,14 +257,22 @@ std::int64_t checkDataBounds(const JpegHeader& h, const DataBounds& bounds)
     return allowance(bounds.freeScanBlocks, bounds.scanBlocksPerByte, h.inputBytes);
 }
 
-bool progressiveCopies(const JpegHeader& header, CopyScans scans)
+// Decoders give at most a band of rows at a time.
+static_assert(photo::kRowsPerRead <= kRowsPerBand);
+
+std::unique_ptr<photo::Decoder> openDecoder(const photo::Source& source)
+{
+    return photo::openJpeg(source);
+}
+
+bool progressiveCopies(const photo::Header& header, CopyScans scans)
 {
     return scans == CopyScans::likePhoto && header.multipleScans;
 }
 
 } // namespace
 
-std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels)
+std::int64_t jobMemory(const photo::Header& header, const std::vector<std::int32_t>& sides, std::int64_t maxPixels)
 {
     JobPlan plan;
     const bool progressive = header.multipleScans;
@@ -276,16 +284,19 @@ namespace {
 
 // Opens where result `index` (its sides set, its pixels not allocated) goes row by row,
 // and returns what takes the rows; throws Failure when that output cannot be begun.
-using OpenStream = std::function<Resampler::RowSink(std::size_t index, const RgbImage& sized, const JpegHeader&)>;
+using OpenStream = std::function<Resampler::RowSink(std::size_t index, const RgbImage& sized, const photo::Header&)>;
 // Whether result `index`'s stream has failed since it was opened: its rows are no longer
 // wanted.
 using StreamFailed = std::function<bool(std::size_t index)>;
 
 // resizeToImages, with a single-scan photo's results streamed when `open` is given.
-std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std::int32_t>& sides, JpegHeader& header,
-                                const ResizeLimits& limits, CopyScans scans, const OpenStream* open,
-                                const StreamFailed* failed)
+std::vector<Resized> resizeRows(const photo::Source& source, const std::vector<std::int32_t>& sides,
+                                photo::Header& header, const ResizeLimits& limits, CopyScans scans,
+                                const OpenStream* open, const StreamFailed* failed)
 {
+    const std::unique_ptr<photo::Decoder> decoder = openDecoder(source);
+    header = decoder->header();
+    const photo::Header& h = header;
     JobPlan plan;
     RgbImage stored;
     PixelBuffer band;
@@ -293,7 +304,8 @@ std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std:
     std::int32_t storedRows = 0;
 
     std::vector<Resampler*> active;
-    bool streamed = false;
+    const bool progressive = progressiveCopies(h, scans);
+    const bool streamed = open && !progressive;
     auto pushAll = [&](const std::uint8_t* const* rows, int count) {
         Resampler::pushRowsToAll(active, rows, count);
         if (!streamed)
@@ -305,46 +317,48 @@ std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std:
                 plan.resamplers[i].reset();
             }
     };
-    const HeaderCheck check = [&](const JpegHeader& h, DecodeLimits& decodeLimits) {
-        const bool progressive = progressiveCopies(h, scans);
-        streamed = open && !progressive;
-        planJob(h, sides, limits.maxPixels, streamed, progressive, plan);
-        if (plan.bytes > limits.memoryBudget)
-            throw Failure("image trop grande pour la m\xC3\xA9moire permise (1 Gio)");
-        decodeLimits.scanBlocks = checkDataBounds(h, limits.data);
-        decodeLimits.maxScans = limits.maxScans;
-        // The library may take what the header says it needs, with room for its small pools.
-        decodeLimits.decoderMemory = h.coefficientBytes + h.decoderRowBytes + (std::int64_t(16) << 20);
-        for (std::size_t i = 0; i < plan.results.size(); ++i) {
-            Resized& r = plan.results[i];
-            if (!r.made)
-                continue;
-            if (!streamed) {
-                r.image.pixels.resize(std::size_t(r.image.width) * std::size_t(r.image.height) * 3);
-                continue;
-            }
-            try {
-                plan.resamplers[i]->sendRowsTo((*open)(i, r.image, h));
-            } catch (const std::exception& e) {
-                r.made = false;
-                r.error = reasonOf(e);
-                plan.resamplers[i].reset();
-            }
+
+    // The header weighed before any pixel is decoded.
+    planJob(h, sides, limits.maxPixels, streamed, progressive, plan);
+    if (plan.bytes > limits.memoryBudget)
+        throw Failure("image trop grande pour la m\xC3\xA9moire permise (1 Gio)");
+    photo::DecodeLimits decodeLimits;
+    decodeLimits.scanBlocks = checkDataBounds(h, limits.data);
+    decodeLimits.maxScans = limits.maxScans;
+    // The library may take what the header says it needs, with room for its small pools.
+    decodeLimits.decoderMemory = h.coefficientBytes + h.decoderRowBytes + (std::int64_t(16) << 20);
+    for (std::size_t i = 0; i < plan.results.size(); ++i) {
+        Resized& r = plan.results[i];
+        if (!r.made)
+            continue;
+        if (!streamed) {
+            r.image.pixels.resize(std::size_t(r.image.width) * std::size_t(r.image.height) * 3);
+            continue;
         }
-        for (const auto& resampler : plan.resamplers)
-            if (resampler)
-                active.push_back(resampler.get());
-        if (!streamsRows(h.orientation)) {
-            // Turning the photo needs all of it: the stored image is held whole.
-            stored = RgbImage(h.width, h.height);
-            band.resize(std::size_t(plan.uprightWidth) * 3 * kRowsPerBand);
-        } else if (h.orientation == 2) {
-            band.resize(std::size_t(h.width) * 3 * kRowsPerBand);
+        try {
+            plan.resamplers[i]->sendRowsTo((*open)(i, r.image, h));
+        } catch (const std::exception& e) {
+            r.made = false;
+            r.error = reasonOf(e);
+            plan.resamplers[i].reset();
         }
-        for (int r = 0; r < kRowsPerBand; ++r)
-            bandRows[r] = band.data() + band.size() / kRowsPerBand * std::size_t(r);
-    };
-    const RowConsumer consume = [&](const std::uint8_t* const* rows, int count) {
+    }
+    for (const auto& resampler : plan.resamplers)
+        if (resampler)
+            active.push_back(resampler.get());
+    if (!streamsRows(h.orientation)) {
+        // Turning the photo needs all of it: the stored image is held whole.
+        stored = RgbImage(h.width, h.height);
+        band.resize(std::size_t(plan.uprightWidth) * 3 * kRowsPerBand);
+    } else if (h.orientation == 2) {
+        band.resize(std::size_t(h.width) * 3 * kRowsPerBand);
+    }
+    for (int r = 0; r < kRowsPerBand; ++r)
+        bandRows[r] = band.data() + band.size() / kRowsPerBand * std::size_t(r);
+
+    decoder->start(decodeLimits);
+    const std::uint8_t* const* rows = nullptr;
+    for (int count; (count = decoder->readRows(rows)) > 0;) {
         if (plan.orientation == 2) {
             for (int r = 0; r < count; ++r)
                 mirrorRow(rows[r], plan.uprightWidth, bandRows[r]);
@@ -355,10 +369,7 @@ std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std:
         } else {
             pushAll(rows, count);
         }
-    };
-    DecodeLimits decodeLimits;
-    decodeLimits.maxScans = limits.maxScans;
-    decodeJpegRows(source, header, check, consume, decodeLimits);
+    }
     if (!streamsRows(plan.orientation)) {
         for (std::int32_t y = 0; y < plan.uprightHeight; y += kRowsPerBand) {
             const int count = static_cast<int>(std::min<std::int32_t>(kRowsPerBand, plan.uprightHeight - y));
@@ -375,8 +386,8 @@ std::vector<Resized> resizeRows(const JpegSource& source, const std::vector<std:
 
 } // namespace
 
-std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
-                                    JpegHeader& header, const ResizeLimits& limits)
+std::vector<Resized> resizeToImages(const photo::Source& source, const std::vector<std::int32_t>& sides,
+                                    photo::Header& header, const ResizeLimits& limits)
 {
     return resizeRows(source, sides, header, limits, CopyScans::likePhoto, nullptr, nullptr);
 }
@@ -384,10 +395,10 @@ std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<
 std::vector<std::uint8_t> resizeJpeg(const std::uint8_t* data, std::size_t size, std::int32_t targetSide,
                                      std::int64_t maxPixels)
 {
-    JpegHeader header;
+    photo::Header header;
     ResizeLimits limits;
     limits.maxPixels = maxPixels;
-    std::vector<Resized> results = resizeToImages(JpegSource::memory(data, size), {targetSide}, header, limits);
+    std::vector<Resized> results = resizeToImages(photo::Source::memory(data, size), {targetSide}, header, limits);
     if (!results.front().made)
         throw Failure(results.front().error);
     return encodeJpeg(results.front().image, header.multipleScans, header.profile);
@@ -421,7 +432,7 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
     std::vector<std::int32_t> sides;
     for (const auto& output : outputs)
         sides.push_back(output.first);
-    JpegHeader header;
+    photo::Header header;
     std::vector<Resized> results;
     // A single-scan copy is encoded as its rows are made, into its temporary file, so a
     // job holds no whole result. Input and output may be one file: the old file stays
@@ -438,7 +449,7 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
         }
     };
     std::vector<Stream> streams(outputs.size());
-    const OpenStream open = [&](std::size_t i, const RgbImage& sized, const JpegHeader& h) -> Resampler::RowSink {
+    const OpenStream open = [&](std::size_t i, const RgbImage& sized, const photo::Header& h) -> Resampler::RowSink {
         Stream& stream = streams[i];
         try {
             stream.file = std::make_unique<OutputFile>(outputs[i].second);
@@ -465,7 +476,7 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
             int fd;
             ~Closer() { ::close(fd); }
         } closer{fd};
-        results = resizeRows(JpegSource::descriptor(fd), sides, header, {}, scans, &open, &failed);
+        results = resizeRows(photo::Source::descriptor(fd), sides, header, {}, scans, &open, &failed);
     }
     // A multi-scan copy is encoded whole once the input is closed.
     std::vector<OutputOutcome> outcomes;

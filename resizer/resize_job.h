@@ -60,7 +60,7 @@ struct DataBounds {
 struct ResizeLimits {
     std::int64_t maxPixels = kMaxPixels;
     std::int64_t memoryBudget = kMemoryBudget;
-    int maxScans = kMaxScans;
+    int maxScans = photo::kMaxScans;
     DataBounds data;
 };
 
@@ -80,7 +80,7 @@ enum class CopyScans { likePhoto, sequential };
 // these sides, from the header alone: sequential copies streamed to their files,
 // progressive ones held whole. Throws Failure when an image would exceed maxPixels or no
 // target can be made.
-std::int64_t jobMemory(const JpegHeader& header, const std::vector<std::int32_t>& sides,
+std::int64_t jobMemory(const photo::Header& header, const std::vector<std::int32_t>& sides,
                        std::int64_t maxPixels = kMaxPixels);
 
 // One result of a job: the upright picture at one side, or why it could not be made.
@@ -94,8 +94,8 @@ struct Resized {
 // Decodes once and resizes the upright photo to every side (Lanczos3). A side whose
 // target is impossible fails alone; a decode failure, or a job beyond the limits, throws
 // Failure. A shorter side that rounds to 0 becomes 1.
-std::vector<Resized> resizeToImages(const JpegSource& source, const std::vector<std::int32_t>& sides,
-                                    JpegHeader& header, const ResizeLimits& limits = {});
+std::vector<Resized> resizeToImages(const photo::Source& source, const std::vector<std::int32_t>& sides,
+                                    photo::Header& header, const ResizeLimits& limits = {});
 
 // Resizes a JPEG held in memory and returns the encoded result. Throws on any failure,
 // including a header that claims more than maxPixels for any image the job would hold.

@@ -1,10 +1,9 @@
 #include "generator/classic/choice_frames.h"
 
-#include "generator/album/album_layout.h"
+#include "generator/album/album_settings.h"
 #include "generator/album/page_text.h"
 #include "generator/classic/page_fragments.h"
-#include "generator/run/run_context.h"
-#include "generator/run/run_host.h"
+#include "generator/run/album_plan.h"
 
 #include <cmath>
 
@@ -27,44 +26,57 @@ std::string nextRow(int frame)
         + "\" >suivantes </a></td>    </tr>";
 }
 
-class ChoiceWriter {
-public:
-    explicit ChoiceWriter(RunContext& run) : run_(run), f_(run.fragments) {}
-
-    std::string frameOpening()
-    {
-        run_.host.refreshLiveOptions(run_.settings);
-        return f_.ChoiceHead + run_.settings.backgroundColour + f_.ChoiceTableOpen;
-    }
-
-    // The photo's row goes into the text before its job is launched.
-    void appendRow(std::string& text, std::size_t photo, LaunchPlace place, int yields)
-    {
-        const PhotoNames names = nextPhoto(run_, photo);
-        text += f_.ChoiceCellOpen + nameForUrl(names.page) + f_.ChoiceImageOpen + folderLink(kMiniaFolder)
-            + nameForUrl(names.adjusted) + f_.ChoiceCellClose;
-        run_.host.setStatus("création photo du cadre choix " + names.adjusted);
-        launchAndPace(run_, place, names);
-        for (int i = 0; i < yields; ++i)
-            run_.host.yield();
-        if (photo == 0)
-            firstPhotoPage_ = names.page;
-    }
-
-    void write(int frame, const std::string& text)
-    {
-        writeAlbumPage(run_, run_.settings.webFolder + choiceFrameName(frame), text);
-    }
-
-    const std::string& firstPhotoPage() const { return firstPhotoPage_; }
-
-private:
-    RunContext& run_;
-    const PageFragments& f_;
-    std::string firstPhotoPage_;
-};
+std::string rowText(const PlannedPhoto& photo, const PageFragments& f)
+{
+    return f.ChoiceCellOpen + nameForUrl(photo.page) + f.ChoiceImageOpen + folderLink(kMiniaFolder)
+        + nameForUrl(photo.adjusted) + f.ChoiceCellClose;
+}
 
 } // namespace
+
+std::size_t ChoiceFrames::count(int k, std::size_t photos) const
+{
+    if (single)
+        return photos;
+    const bool last = k == frameCount() - 1;
+    return static_cast<std::size_t>(last && split.remainder != 0 ? split.remainder : perFrame);
+}
+
+ChoiceFrames choiceFrames(const AlbumSettings& settings, std::size_t photos, bool single)
+{
+    ChoiceFrames frames;
+    frames.single = single;
+    frames.perFrame = wholeThumbnailsPerFrame(settings.thumbnailsPerFrame);
+    frames.split = splitIntoPages(static_cast<int>(photos), frames.perFrame);
+    return frames;
+}
+
+std::string choiceFrameOpening(const AlbumSettings& settings, const PageFragments& f)
+{
+    return f.ChoiceHead + settings.backgroundColour + f.ChoiceTableOpen;
+}
+
+// The frames of several differ from the single one in their line ends: each row on a line
+// of its own.
+std::string choiceFrameRest(const AlbumPlan& plan, const PageFragments& f, const ChoiceFrames& frames, int k)
+{
+    std::string text;
+    const std::string lineEnd = frames.single ? "" : "\r\n";
+    if (!frames.single && k != 0)
+        text += lineEnd + previousRow(k - 1);
+    const std::size_t first = frames.first(k);
+    for (std::size_t i = first; i < first + frames.count(k, plan.photos.size()); ++i)
+        text += lineEnd + rowText(plan.photos[i], f);
+    if (!frames.single && k != frames.frameCount() - 1)
+        text += lineEnd + nextRow(k + 1);
+    return text + lineEnd + f.ChoiceEnd;
+}
+
+std::string choiceFrameText(const AlbumPlan& plan, const AlbumSettings& settings, const PageFragments& f,
+                            const ChoiceFrames& frames, int k)
+{
+    return choiceFrameOpening(settings, f) + choiceFrameRest(plan, f, frames, k);
+}
 
 double clampedThumbnailsPerFrame(double thumbnailsPerFrame)
 {
@@ -84,44 +96,6 @@ int wholeThumbnailsPerFrame(double thumbnailsPerFrame)
     if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0))
         whole = below + 1;
     return static_cast<int>(whole);
-}
-
-std::string n_framec(RunContext& run)
-{
-    ChoiceWriter writer(run);
-    const int perFrame = wholeThumbnailsPerFrame(run.settings.thumbnailsPerFrame);
-    const PageSplit split = splitIntoPages(static_cast<int>(run.settings.photoFiles.size()), perFrame);
-    const int frameCount = split.pageCount();
-
-    for (int k = 0; k < frameCount; ++k) {
-        const bool last = k == frameCount - 1;
-        const int thumbnails = last && split.remainder != 0 ? split.remainder : perFrame;
-        std::string text = writer.frameOpening();
-        if (k != 0)
-            text += "\r\n" + previousRow(k - 1);
-        for (int j = 0; j < thumbnails; ++j) {
-            text += "\r\n";
-            writer.appendRow(text, static_cast<std::size_t>(k * perFrame + j), LaunchPlace::choiceFrames, 2);
-        }
-        if (!last)
-            text += "\r\n" + nextRow(k + 1);
-        text += "\r\n" + run.fragments.ChoiceEnd;
-        writer.write(k, text);
-    }
-    return writer.firstPhotoPage();
-}
-
-std::string g_framec(RunContext& run)
-{
-    ChoiceWriter writer(run);
-    run.host.setStatus("création frame choix ");
-    run.host.yield();
-    std::string text = writer.frameOpening();
-    for (std::size_t photo = 0; photo < run.settings.photoFiles.size(); ++photo)
-        writer.appendRow(text, photo, LaunchPlace::singleChoiceFrame, 1);
-    text += run.fragments.ChoiceEnd;
-    writer.write(0, text);
-    return writer.firstPhotoPage();
 }
 
 } // namespace generator

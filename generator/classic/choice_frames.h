@@ -1,18 +1,38 @@
 #pragma once
 
+#include "generator/album/album_layout.h"
+
 #include <string>
 
 namespace generator {
 
-struct RunContext;
+struct AlbumPlan;
+struct AlbumSettings;
+struct PageFragments;
 
-// The thumbnail column of the framed album, each thumbnail launching its 120-pixel copy
-// into "minia". n_framec splits the photos into framec00.html, framec01.html... of
-// thumbnailsPerFrame each, chained by "précédentes"/"suivantes" rows; g_framec puts them
-// all in framec00.html. Both return the first photo's page name (firstPhotoPage), or ""
-// when there is no photo.
-std::string n_framec(RunContext& run);
-std::string g_framec(RunContext& run);
+// The thumbnail column of the framed album: framec00.html, framec01.html... of
+// thumbnailsPerFrame thumbnails each, chained by "précédentes"/"suivantes" rows, or all of
+// them in framec00.html.
+struct ChoiceFrames {
+    int perFrame = 0;
+    PageSplit split;
+    bool single = false;
+
+    int frameCount() const { return single ? 1 : split.pageCount(); }
+    // The photos of frame k: [first, first + count).
+    std::size_t first(int k) const { return single ? 0 : static_cast<std::size_t>(k * perFrame); }
+    std::size_t count(int k, std::size_t photos) const;
+};
+
+// single: every thumbnail in framec00.html, whatever thumbnailsPerFrame says.
+ChoiceFrames choiceFrames(const AlbumSettings& settings, std::size_t photos, bool single);
+
+// Frame k in the two pieces a run writes it in: the opening (the colour) as the frame
+// begins, the rest once its thumbnails are launched; and whole.
+std::string choiceFrameOpening(const AlbumSettings& settings, const PageFragments& fragments);
+std::string choiceFrameRest(const AlbumPlan& plan, const PageFragments& fragments, const ChoiceFrames& frames, int k);
+std::string choiceFrameText(const AlbumPlan& plan, const AlbumSettings& settings, const PageFragments& fragments,
+                            const ChoiceFrames& frames, int k);
 
 // The whole number of thumbnails per frame: the clamped value (which may carry a fraction)
 // rounded once, halves to even, so each photo lands in exactly one frame.

@@ -4,12 +4,14 @@
 
 namespace generator {
 
-struct RunContext;
+struct AlbumSettings;
+struct PageFragments;
+struct PlannedPhoto;
 
 // framep.html: the choice column framec00.html beside the first photo's page.
-void g_framep(RunContext& run, const std::string& firstPhotoPage);
+std::string photoFramesetText(const PageFragments& fragments, const std::string& firstPhotoPage);
 
-// One page per photo in "jpeg", each written before its 640-pixel copy is launched there.
-void g_photo(RunContext& run);
+// The photo's page in "jpeg", around its 640-pixel copy.
+std::string photoPageText(const PlannedPhoto& photo, const AlbumSettings& settings, const PageFragments& fragments);
 
 } // namespace generator

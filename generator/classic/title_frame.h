@@ -4,18 +4,11 @@
 
 namespace generator {
 
-struct RunContext;
+struct AlbumSettings;
+struct PageFragments;
 
 // frame1.html, the title banner of the framed album, with the head of the sound choice
 // that holds when it is written.
-void TitleFrame(RunContext& run);
-
-// "back.don" -> "back.gif" and "index.don" -> "index.html", from the program's folder into
-// the web folder, byte for byte; the target is replaced whole or not at all.
-void copyBackgroundPicture(RunContext& run);
-void copyIndexPage(RunContext& run);
-
-// A file of the program's own, whole; GenerationError naming it when it cannot be read.
-std::string readProgramFile(const std::string& path);
+std::string titleFrameText(const AlbumSettings& settings, const PageFragments& fragments);
 
 } // namespace generator

@@ -180,6 +180,7 @@ void SpawnLauncher::launch(const LaunchRequest& request)
     job.endFd = openEndDescriptor(pid);
     job.commandLine = request.commandLine;
     job.arguments = request.arguments;
+    job.tag = request.tag;
     job.errorFd = errorFd;
     for (const ChildFolder& folder : request.childFolders)
         job.folderTexts.push_back(folder.shownAs);

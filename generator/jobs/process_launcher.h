@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ struct LaunchRequest {
     std::vector<ChildFolder> childFolders{};
     // Given to the process before the arguments, and shown in the command line.
     std::vector<std::string> options{};
+    // The caller's own, handed back with the ended job (Job::tag).
+    std::uint64_t tag = 0;
 };
 
 // Starts child processes without waiting for them. Tests record launches through it.
@@ -83,6 +86,7 @@ public:
         std::string errorText;
         int errorFd = -1;                     // where that text is gathered while it runs
         std::vector<std::string> folderTexts; // shownAs of its ChildFolders, in order
+        std::uint64_t tag = 0;                // the request's
     };
 
     static constexpr std::size_t kErrorTextLimit = 4096;

@@ -1,41 +1,27 @@
 #include "generator/jobs/resizer_launch.h"
 
-#include "common/program_names.h"
-#include "generator/album/generation_error.h"
-#include "generator/jobs/process_launcher.h"
-
 #include <filesystem>
 #include <system_error>
 
 namespace generator {
 
-std::string resizerCommandLine(const std::string& programFolder, const ResizerJob& job)
+ResizeJob classicPhotoJob(const AlbumSettings& settings, const std::string& listed, const std::string& adjusted)
 {
-    return programFolder + common::kResizerProgram + " " + std::to_string(job.size) + " " + "\"" + job.input + "\""
-        + " " + "\"" + job.output + "\"";
+    ResizeJob job;
+    job.photo = settings.photoFolder + listed;
+    job.album = settings.webFolder;
+    for (const PictureKind& kind : pictureKinds(settings.pageFormat))
+        job.copies.push_back({kind.size, kind.subFolder, adjusted});
+    return job;
 }
 
-std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& options)
+std::size_t copyInFolder(const ResizeJob& job, const char* subFolder)
 {
-    std::string line = program;
-    for (const std::string& option : options)
-        line += " " + option;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        // The sizes stand at 0, 3, 5...; the paths between them.
-        const bool size = i == 0 || (i >= 3 && i % 2 == 1);
-        line += size ? " " + arguments[i] : " \"" + arguments[i] + "\"";
+    for (std::size_t i = 0; i < job.copies.size(); ++i) {
+        if (job.copies[i].folder == subFolder)
+            return i;
     }
-    return line;
-}
-
-void launchResizerJob(ProcessLauncher& launcher, const std::string& programFolder, const ResizerJob& job)
-{
-    LaunchRequest request;
-    request.program = programFolder + common::kResizerProgram;
-    request.arguments = {std::to_string(job.size), job.input, job.output};
-    request.commandLine = resizerCommandLine(programFolder, job);
-    launcher.launch(request);
+    return job.copies.size();
 }
 
 const LaunchPlaceRow& launchPlace(LaunchPlace place)

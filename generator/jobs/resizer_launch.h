@@ -2,6 +2,7 @@
 
 #include "generator/album/album_layout.h"
 #include "generator/album/album_settings.h"
+#include "generator/jobs/resize_job.h"
 
 #include <chrono>
 #include <cstdint>
@@ -10,26 +11,12 @@
 
 namespace generator {
 
-class ProcessLauncher;
+// The job that makes every picture a classic album of the settings' format holds of a photo
+// (read from listed, its pictures named adjusted), in the order its pages first need them.
+ResizeJob classicPhotoJob(const AlbumSettings& settings, const std::string& listed, const std::string& adjusted);
 
-// One resize: the longer side in pixels, the JPEG to read, the JPEG to write.
-struct ResizerJob {
-    int size = 0;
-    std::string input;
-    std::string output;
-};
-
-// programFolder + "brunsk" + " " + size + " " + "\"" + input + "\"" + " " + "\"" + output + "\"".
-// It is the text that status lines and logs show; the process itself gets an argument
-// vector, so no character of a path is ever interpreted.
-std::string resizerCommandLine(const std::string& programFolder, const ResizerJob& job);
-// The same text for any argument vector: options and sizes bare, paths quoted.
-std::string resizerCommandLine(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& options = {});
-
-// Starts the resizer in programFolder for the job and returns at once; GenerationError
-// when it cannot be started.
-void launchResizerJob(ProcessLauncher& launcher, const std::string& programFolder, const ResizerJob& job);
+// Which copy of such a job goes to the album folder subFolder.
+std::size_t copyInFolder(const ResizeJob& job, const char* subFolder);
 
 // The program's six launch places and their pause units after a launch.
 enum class LaunchPlace {

@@ -40,6 +40,8 @@ std::vector<std::string> modernFolders();
 
 // "img/640/" under the web folder.
 std::string modernImageFolder(const std::string& webFolder, int step);
+// "img/640": the step's folder inside the album.
+std::string modernImageSubFolder(int step);
 // "img/640/" as a link from the web folder.
 std::string modernImageLink(int step);
 

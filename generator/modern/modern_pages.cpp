@@ -2,8 +2,8 @@
 
 #include "generator/album/album_layout.h"
 #include "generator/album/page_text.h"
-#include "generator/classic/title_frame.h"
-#include "generator/run/run_context.h"
+#include "generator/classic/ftp_links.h"
+#include "generator/run/data_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,6 +3,7 @@
 #include "generator/album/album_settings.h"
 #include "generator/album/photo_facts.h"
 #include "generator/modern/modern_copies.h"
+#include "generator/run/album_plan.h"
 
 #include <map>
 #include <string>
@@ -38,14 +39,7 @@ using TemplateValues = std::map<std::string, std::string, std::less<>>;
 std::string fillTemplate(std::string_view skeleton, const TemplateValues& values);
 
 // A photo of the modern album, as its pages show it.
-struct ModernPhoto {
-    std::string listed;   // as the folder lists it
-    std::string adjusted; // the name of its copies
-    std::string page;     // its page in "photo"
-    PhotoFacts facts;
-    std::vector<ModernCopy> copies;
-    std::vector<ModernCopy> thumbnails;
-};
+using ModernPhoto = PlannedPhoto;
 
 // index.html, index2.html...
 std::string modernIndexName(int page);

@@ -1,16 +1,16 @@
 #include "generator/modern/modern_run.h"
 
-#include "common/program_names.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_facts.h"
 #include "generator/album/photo_names.h"
-#include "generator/classic/title_frame.h"
 #include "generator/jobs/job_counters.h"
 #include "generator/jobs/pacing.h"
 #include "generator/jobs/resizer_launch.h"
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
+#include "generator/run/album_plan.h"
+#include "generator/run/data_files.h"
 #include "generator/run/run_context.h"
 #include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
@@ -59,26 +59,43 @@ void permute(std::vector<T>& items, const std::vector<std::size_t>& order)
     items = std::move(ordered);
 }
 
-// The photo's one job: thumbnails first (the index needs them first), then the copies.
-LaunchRequest photoJob(const AlbumSettings& settings, const ModernPhoto& photo)
+// The photos' facts in the album's order: the photo list, and the names planned already,
+// follow them in date order.
+std::vector<PhotoFacts> factsInOrder(AlbumSettings& settings, RunHost& host)
 {
-    LaunchRequest request;
-    request.program = settings.programFolder + common::kResizerProgram;
-    // Sequential copies stream to their files as their rows come, several times faster
-    // than progressive ones and with the same pixels; the files are a few percent larger.
-    request.options = {"--sequential"};
-    const std::string input = settings.photoFolder + photo.listed;
-    for (const auto* list : {&photo.thumbnails, &photo.copies}) {
-        for (const ModernCopy& copy : *list) {
-            const std::string output = modernImageFolder(settings.webFolder, copy.step) + photo.adjusted;
-            if (request.arguments.empty())
-                request.arguments = {std::to_string(copy.size), input, output};
-            else
-                request.arguments.insert(request.arguments.end(), {std::to_string(copy.size), output});
-        }
+    std::vector<PhotoFacts> facts = readAllFacts(settings, host);
+    if (settings.effectiveOrder() == PhotoOrder::date) {
+        const std::vector<std::size_t> order = dateOrder(facts);
+        permute(settings.photoFiles, order);
+        permute(settings.photoPages, order);
+        permute(facts, order);
     }
-    request.commandLine = resizerCommandLine(request.program, request.arguments, request.options);
-    return request;
+    return facts;
+}
+
+// The pages, in the order of the classic ones: the index pages, then each photo's page
+// followed by its job.
+void writePages(RunContext& run, const ModernTemplates& templates)
+{
+    const AlbumSettings& settings = run.settings;
+    const std::vector<ModernPhoto>& photos = run.plan.photos;
+    writeAlbumPage(run, settings.webFolder + kModernStyleFile, templates.style);
+    writeAlbumPage(run, settings.webFolder + kModernScriptFile, templates.script);
+    run.host.setStatus("création des pages miniatures ");
+    const int indexPages = modernIndexPageCount(photos.size());
+    for (int page = 0; page < indexPages; ++page) {
+        writeAlbumPage(run, settings.webFolder + modernIndexName(page),
+                       modernIndexText(templates, settings, photos, page));
+        run.host.yield();
+    }
+    run.host.setStatus("création des pages photos ");
+    const std::string pageFolder = settings.webFolder + kModernPhotoFolder + "/";
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        writeAlbumPage(run, pageFolder + photos[i].page, modernPhotoText(templates, settings, photos, i));
+        run.host.setStatus("création  page photo " + photos[i].adjusted);
+        launchWholeJobAndPace(run, i);
+        run.host.yield();
+    }
 }
 
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
@@ -92,27 +109,9 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     JobCounters counters = startJobCounters(settings.photoFiles.size(), 1);
     const ModernTemplates templates = readModernTemplates(settings.programFolder);
 
-    std::vector<PhotoFacts> facts = readAllFacts(settings, host);
-    if (settings.effectiveOrder() == PhotoOrder::date) {
-        const std::vector<std::size_t> order = dateOrder(facts);
-        permute(settings.photoFiles, order);
-        permute(settings.photoPages, order);
-        permute(facts, order);
-    }
-    std::vector<ModernPhoto> photos(settings.photoFiles.size());
-    int pictures = 0;
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        ModernPhoto& photo = photos[i];
-        photo.listed = settings.photoFiles[i];
-        photo.adjusted = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
-        photo.page = settings.photoPages[i];
-        photo.facts = std::move(facts[i]);
-        photo.copies = photoCopies(photo.facts.width, photo.facts.height);
-        photo.thumbnails = thumbnailCopies(photo.facts.width, photo.facts.height);
-        pictures += static_cast<int>(photo.copies.size() + photo.thumbnails.size());
-    }
+    const AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host));
     if (picturesPlanned)
-        picturesPlanned(pictures);
+        picturesPlanned(plan.pictureCount());
 
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
@@ -123,34 +122,10 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     for (const std::string& name : modernFolders())
         folders.folder(name);
 
-    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
+    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
-    writeAlbumPage(run, settings.webFolder + kModernStyleFile, templates.style);
-    writeAlbumPage(run, settings.webFolder + kModernScriptFile, templates.script);
-
-    host.setStatus("création des pages miniatures ");
-    const int indexPages = modernIndexPageCount(photos.size());
-    for (int page = 0; page < indexPages; ++page) {
-        writeAlbumPage(run, settings.webFolder + modernIndexName(page),
-                       modernIndexText(templates, settings, photos, page));
-        host.yield();
-    }
-
-    host.setStatus("création des pages photos ");
-    const std::string pageFolder = settings.webFolder + kModernPhotoFolder + "/";
-    for (std::size_t i = 0; i < photos.size(); ++i) {
-        const ModernPhoto& photo = photos[i];
-        writeAlbumPage(run, pageFolder + photo.page, modernPhotoText(templates, settings, photos, i));
-        run.host.setStatus("création  page photo " + photo.adjusted);
-        stopIfRequested(host);
-        const LaunchRequest job = photoJob(settings, photo);
-        tools.launcher.launch(job);
-        countLaunchedJob(counters, host);
-        tools.pacing.pauseAfterLaunch(
-            host, pauseUnits(LaunchPlace::photoPages, sourceFileSize(settings.photoFolder + photo.listed)));
-        host.yield();
-    }
+    writePages(run, templates);
 
     host.setBusy(false);
     host.setStatus(kRunEndStatus);

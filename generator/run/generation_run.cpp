@@ -4,11 +4,11 @@
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_names.h"
 #include "generator/classic/choice_frames.h"
-#include "generator/classic/photo_pages.h"
-#include "generator/classic/thumbnail_pages.h"
-#include "generator/classic/title_frame.h"
 #include "generator/jobs/job_counters.h"
 #include "generator/modern/modern_run.h"
+#include "generator/run/album_plan.h"
+#include "generator/run/classic_run.h"
+#include "generator/run/data_files.h"
 #include "generator/run/run_context.h"
 #include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
@@ -23,6 +23,18 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Everything refused before the first write, so a refused run leaves the album as it was;
+// then the lock, taken right before the first write.
+void prepareFolders(const AlbumSettings& settings, RunHost& host, const RunTools& tools, AlbumFolders& folders)
+{
+    refusePhotoFolderInsideAlbum(settings, {kJpegFolder, kMiniFolder, kMiniaFolder});
+    for (const PictureKind& kind : pictureKinds(settings.pageFormat))
+        folders.refuseWhatIsNoFolder(kind.subFolder);
+    if (tools.webFolderLock)
+        tools.webFolderLock->acquire(settings.webFolder, host);
+    folders.folder(kJpegFolder);
+}
 
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
 {
@@ -40,38 +52,15 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools)
     if (settings.photoFiles.empty())
         throw GenerationError("aucune photo dans « " + settings.photoFolder + " » : l'album serait vide");
     JobCounters counters = startJobCounters(settings.photoFiles.size(), settings.imagesPerPhoto());
-    refusePhotoFolderInsideAlbum(settings, {kJpegFolder, kMiniFolder, kMiniaFolder});
-    // Before anything is written, so a refused run leaves the album as it was.
-    const PageFormat format = settings.pageFormat;
+    const AlbumPlan plan = planAlbum(settings);
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
-    for (const PictureKind& kind : pictureKinds(format))
-        folders.refuseWhatIsNoFolder(kind.subFolder);
-    if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
-    folders.folder(kJpegFolder);
+    prepareFolders(settings, host, tools, folders);
 
-    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, &folders};
+    RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
-
-    if (format == PageFormat::noFrames || format == PageFormat::both) {
-        host.setStatus("création du sous répertoires mini");
-        folders.folder(kMiniFolder);
-        host.setStatus("création des pages miniatures ");
-        ThumbnailPages(run);
-    }
-    if (format == PageFormat::frames || format == PageFormat::both) {
-        folders.folder(kMiniaFolder);
-        host.yield();
-        TitleFrame(run);
-        const std::string firstPhotoPage = settings.allThumbnailsInOneFrame ? g_framec(run) : n_framec(run);
-        g_framep(run, firstPhotoPage);
-        host.setStatus("création page index ");
-        host.yield();
-        copyIndexPage(run);
-    }
-    g_photo(run);
+    writeClassicAlbum(run, folders);
 
     host.setBusy(false);
     host.setStatus(kRunEndStatus);

@@ -2,8 +2,8 @@
 
 #include "generator/album/album_settings.h"
 #include "generator/classic/page_fragments.h"
+#include "generator/jobs/job_sink.h"
 #include "generator/jobs/pacing.h"
-#include "generator/jobs/process_launcher.h"
 #include "generator/run/run_host.h"
 
 #include <functional>
@@ -18,7 +18,7 @@ class AlbumFolders;
 // What a run works with besides the settings and the host.
 struct RunTools {
     const PageFragments& fragments;
-    ProcessLauncher& launcher;
+    PictureLauncher& launcher; // the head of the launch chain
     LaunchPacing& pacing;
     // Taken right before the run's first write and held by the caller until the run has
     // ended; none: the caller holds the web folder already.

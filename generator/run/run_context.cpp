@@ -1,9 +1,8 @@
 #include "generator/run/run_context.h"
 
-#include "generator/album/album_layout.h"
-#include "generator/album/page_text.h"
-#include "generator/album/photo_names.h"
+#include "generator/jobs/job_sink.h"
 #include "generator/jobs/pacing.h"
+#include "generator/run/album_plan.h"
 #include "generator/run/run_host.h"
 #include "generator/web/page_file.h"
 
@@ -15,49 +14,41 @@ void stopIfRequested(const RunHost& host)
         throw RunStopped{};
 }
 
-PhotoNames nextPhoto(RunContext& run, std::size_t index)
-{
-    run.host.refreshLiveOptions(run.settings);
-    const AlbumSettings& s = run.settings;
-    PhotoNames photo;
-    photo.listed = s.photoFiles[index];
-    photo.adjusted = adjustedName(photo.listed, s.upperCaseName, s.upperCaseExtension);
-    photo.page = photoPageOf(s, index);
-    return photo;
-}
+namespace {
 
-void launchAndPace(RunContext& run, LaunchPlace place, const PhotoNames& photo)
+void launchCopyAndPace(RunContext& run, LaunchPlace place, const ResizeJob& job, std::size_t copy)
 {
     stopIfRequested(run.host);
-    const LaunchPlaceRow& row = launchPlace(place);
-    const std::string input = run.settings.photoFolder + photo.listed;
-    const ResizerJob job{row.size, input, albumSubFolder(run.settings.webFolder, row.subFolder) + photo.adjusted};
-    launchResizerJob(run.launcher, run.settings.programFolder, job);
+    run.launcher.launchPicture(job, copy);
     countLaunchedJob(run.counters, run.host);
-    run.pacing.pauseAfterLaunch(run.host, pauseUnits(place, sourceFileSize(input)));
+    run.pacing.pauseAfterLaunch(run.host, pauseUnits(place, sourceFileSize(job.photo)));
+}
+
+} // namespace
+
+void launchAndPace(RunContext& run, LaunchPlace place, std::size_t photo)
+{
+    const ResizeJob& job = run.plan.photos[photo].job;
+    launchCopyAndPace(run, place, job, copyInFolder(job, launchPlace(place).subFolder));
+}
+
+void launchWholeJobAndPace(RunContext& run, std::size_t photo)
+{
+    launchCopyAndPace(run, LaunchPlace::photoPages, run.plan.photos[photo].job, kEveryCopy);
+}
+
+void launchAtPlace(RunContext& run, LaunchPlace place, std::size_t photo, const std::string& status, int yields)
+{
+    run.host.setStatus(status + run.plan.photos[photo].adjusted);
+    launchAndPace(run, place, photo);
+    for (int i = 0; i < yields; ++i)
+        run.host.yield();
 }
 
 void writeAlbumPage(RunContext& run, const std::string& path, const std::string& text)
 {
     stopIfRequested(run.host);
     writePage(run.folders, path, text);
-}
-
-std::string ftpLink(bool wanted, const std::string& url, const std::string& adjusted, const char* caption, LinkEnd end)
-{
-    if (!wanted)
-        return " ";
-    return "<br><a href=\"" + withoutOuterBlanks(url) + nameForUrl(adjusted) + "\">" + caption + "</a>"
-        + (end == LinkEnd::blank ? " " : "");
-}
-
-std::string withoutOuterBlanks(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    const std::size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
 }
 
 } // namespace generator

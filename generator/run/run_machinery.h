@@ -32,11 +32,6 @@ struct RunSetup {
     bool remakeAll = false;
 };
 
-// How long a resizer job may run before it is ended and its picture counted as failed:
-// 10 s, plus 1 s for every 100 kB of its photo. A 20-megapixel photo takes a fraction of
-// a second; only a job stuck on a crafted or endless input comes near it.
-std::chrono::milliseconds resizerTimeLimit(std::uintmax_t photoBytes);
-
 // How a run ended, once its jobs have ended and every picture has been checked.
 struct RunOutcome {
     int upToDatePictures = 0; // left as they were: the record showed them up to date
@@ -67,9 +62,5 @@ struct RunOutcome {
 // and returns the outcome. The host's controls stay busy until the jobs have ended.
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments,
                      const RunSetup& setup = {});
-
-// The outputs of a resizer job launched with these arguments (size, input, output, and
-// further size/output pairs).
-std::vector<std::string> resizerOutputs(const std::vector<std::string>& arguments);
 
 } // namespace generator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/jobs/job_sink.h"
+#include "generator/run/album_plan.h"
 #include "generator/run/generation_run.h"
 #include "generator/run/run_context.h"
 #include "recording_host.h"
@@ -16,13 +18,24 @@
 
 namespace album_testing {
 
-// Records each launch instead of starting a process; the test may act at a launch.
-class RecordingLauncher : public generator::ProcessLauncher {
+// Records each launch instead of starting a process; the test may act at a launch. It
+// stands for the whole launch chain (a picture asked by a page becomes the process that
+// chain would start, one per picture) or for the processes alone (RunSetup::standIn).
+class RecordingLauncher : public generator::ProcessLauncher, public generator::PictureLauncher {
 public:
     std::vector<generator::LaunchRequest> launches;
     std::function<void(const generator::LaunchRequest&)> onLaunch;
     testing_host::RecordingHost* log = nullptr;
     std::string hidePrefix; // left out of the logged command lines
+    std::string program;    // the resizer, for the pictures asked by a page
+
+    void launchPicture(const generator::ResizeJob& photoJob, std::size_t copy) override
+    {
+        if (copy == generator::kEveryCopy)
+            launch(generator::resizerRequest(program, photoJob));
+        else
+            launch(generator::resizerRequest(program, generator::withCopies(photoJob, {photoJob.copies.at(copy)})));
+    }
 
     void launch(const generator::LaunchRequest& request) override
     {
@@ -71,6 +84,7 @@ public:
     RecordingLauncher launcher;
     RecordingPacing pacing;
     generator::JobCounters counters;
+    generator::AlbumPlan plan;
 
     Album()
     {
@@ -82,6 +96,7 @@ public:
         settings.photoFolder = photos;
         settings.webFolder = web;
         settings.programFolder = program;
+        launcher.program = program + "brunsk";
         host.title = "mes vacances 2001";
         settings.albumTitle = *host.title; // what a run takes from the title box
     }
@@ -100,13 +115,15 @@ public:
         settings.photoFiles.push_back(name);
     }
 
-    // Writers need the album's sub-folders and the counters that the run makes first.
+    // The run's steps need the album's sub-folders, the counters and the plan that the run
+    // makes first.
     generator::RunContext context()
     {
         for (const char* sub : {"jpeg", "mini", "minia"})
             std::filesystem::create_directories(web + sub);
         counters = generator::startJobCounters(settings.photoFiles.size(), settings.imagesPerPhoto());
-        return {settings, host, fragments, launcher, pacing, counters};
+        plan = generator::planAlbum(settings);
+        return {settings, host, fragments, launcher, pacing, counters, plan};
     }
 
     void run() { generator::GenerationRun(settings, host, {fragments, launcher, pacing}); }

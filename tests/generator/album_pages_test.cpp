@@ -1,8 +1,11 @@
 #include "album_fixture.h"
+#include "generator/album/page_text.h"
 #include "generator/classic/choice_frames.h"
 #include "generator/classic/photo_pages.h"
 #include "generator/classic/thumbnail_pages.h"
 #include "generator/classic/title_frame.h"
+#include "generator/run/album_plan.h"
+#include "generator/run/classic_run.h"
 #include "page_literals.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +154,7 @@ TEST(ThumbnailPages, WholePagesFor1And8And9And16Photos)
         SCOPED_TRACE(std::to_string(c.photos) + " photos");
         album_testing::Album album;
         album.addNumberedPhotos(c.photos);
+        album.settings.pageFormat = PageFormat::noFrames;
         RunContext run = album.context();
         ThumbnailPages(run);
         std::vector<std::string> expectedFiles = {"jpeg/", "mini/", "minia/"};
@@ -168,6 +172,7 @@ TEST(ThumbnailPages, StartPageEndsOnAnEmptyRowAfterAMultipleOfFour)
 {
     album_testing::Album album;
     album.addNumberedPhotos(32);
+    album.settings.pageFormat = PageFormat::noFrames;
     RunContext run = album.context();
     ThumbnailPages(run);
     const std::string links = pageLink(1) + pageLink(2) + pageLink(3) + pageLink(4) + L::RowClose + L::RowOpen;
@@ -184,6 +189,7 @@ TEST(ThumbnailPages, LaunchesAndPausesByRowAndPhotoSize)
     const std::uintmax_t sizes[] = {800000, large, 10, 10, large, 10, 10, 10, large, 10};
     for (int i = 0; i < 10; ++i)
         album.addPhoto(numbered(i + 1) + ".jpg", sizes[i]);
+    album.settings.pageFormat = PageFormat::noFrames;
     RunContext run = album.context();
     ThumbnailPages(run);
     EXPECT_EQ(album.pacing.units, (std::vector<int>{9, 45, 9, 9, 50, 10, 10, 10, 50, 10}));
@@ -207,6 +213,7 @@ TEST(FtpLinks, BlanksAroundTheAddressAreTrimmedInLinksAndKeptInText)
     album.settings.originalUrl = "  ftp://h/o/ ";
     album.settings.linkHighRes = true;
     album.settings.highResUrl = " ftp://h/r/  ";
+    album.settings.pageFormat = PageFormat::noFrames;
     RunContext run = album.context();
     ThumbnailPages(run);
     g_photo(run);
@@ -386,6 +393,8 @@ TEST(TitleFrame, SoundAndIndexLinkAndTitleAsTyped)
     }
 }
 
+// The colour reaches the pages still to be written; the names were planned with the run,
+// so a name case changed meanwhile (which the window holds anyway) renames nothing.
 TEST(LiveOptions, ChangesMadeDuringARunReachThePhotosThatFollow)
 {
     album_testing::Album album;
@@ -401,9 +410,10 @@ TEST(LiveOptions, ChangesMadeDuringARunReachThePhotosThatFollow)
     };
     RunContext run = album.context();
     g_photo(run);
-    EXPECT_EQ(album.files(), (std::vector<std::string>{"jpeg/", "jpeg/A.html", "jpeg/b.html", "mini/", "minia/"}));
+    EXPECT_EQ(album.files(), (std::vector<std::string>{"jpeg/", "jpeg/A.html", "jpeg/B.html", "mini/", "minia/"}));
     EXPECT_NE(album.page("jpeg/A.html").find("bgcolor=\"#FFFFFF\""), std::string::npos);
-    EXPECT_NE(album.page("jpeg/b.html").find("bgcolor=\"#123456\"><center>b.JPG"), std::string::npos);
+    EXPECT_NE(album.page("jpeg/B.html").find("bgcolor=\"#123456\"><center>B.JPG"), std::string::npos);
+    EXPECT_EQ(album.launcher.outputs().back(), album.web + "jpeg/B.JPG");
 }
 
 TEST(PageNames, CharactersThatBreakAUrlOrTheTextAreEscapedOnlyThere)
@@ -424,6 +434,40 @@ TEST(PageNames, CharactersThatBreakAUrlOrTheTextAreEscapedOnlyThere)
     // The resizer gets the names as they are on disk.
     EXPECT_EQ(album.launcher.launches[1].arguments[1], album.photos + "\xC3\xA9t\xC3\xA9 1.jpg");
     EXPECT_EQ(album.launcher.launches[1].arguments[2], album.web + "jpeg/\xC3\x89T\xC3\x89 1.JPG");
+}
+
+} // namespace
+
+namespace {
+
+// The page texts are functions of the plan and the settings: called alone, without a host
+// or a launcher, they give the very pages a run writes.
+TEST(PageWriters, TextsComeFromThePlanAndTheSettingsAlone)
+{
+    album_testing::Album album;
+    album.addNumberedPhotos(11);
+    album.settings.pageFormat = PageFormat::both;
+    album.settings.thumbnailsPerFrame = 4;
+    album.settings.linkOriginal = true;
+    album.run();
+
+    const AlbumPlan plan = planAlbum(album.settings);
+    const AlbumSettings& s = album.settings;
+    const PageFragments& f = album.fragments;
+    const ChoiceFrames frames = choiceFrames(s, plan.photos.size(), false);
+    ASSERT_EQ(frames.frameCount(), 3);
+    const std::pair<std::string, std::string> pages[] = {
+        {"page01.html", thumbnailPageText(plan, s, f, 1)},
+        {"page02.html", thumbnailPageText(plan, s, f, 2)},
+        {"page00.html", thumbnailStartPageText(plan, s, f)},
+        {"frame1.html", titleFrameText(s, f)},
+        {"framec00.html", choiceFrameText(plan, s, f, frames, 0)},
+        {"framec02.html", choiceFrameText(plan, s, f, frames, 2)},
+        {"framep.html", photoFramesetText(f, plan.firstPhotoPage())},
+        {"jpeg/P11.html", photoPageText(plan.photos[10], s, f)},
+    };
+    for (const auto& [name, text] : pages)
+        EXPECT_EQ(album.page(name), encodeAscii(text) + L::CRLF) << name;
 }
 
 } // namespace

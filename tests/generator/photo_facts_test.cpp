@@ -1,6 +1,7 @@
 #include "generator/album/photo_facts.h"
 #include "generator/album/utf8.h"
 
+#include "tests/resizer/jpeg_segments.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
@@ -271,6 +272,46 @@ TEST(PhotoFacts, OrientationsThatTurnSwapTheSides)
         const bool turned = orientation >= 5 && orientation <= 8;
         EXPECT_EQ(facts.width, turned ? 24 : 40) << "orientation " << orientation;
         EXPECT_EQ(facts.height, turned ? 40 : 24) << "orientation " << orientation;
+    }
+}
+
+// The Exif segment may stand anywhere before the image data, after the frame header too:
+// the pages give the size brunsk's copies have, read by the one same rule.
+TEST(PhotoFacts, OrientationCountsWhereverTheExifSegmentStandsAsForTheCopies)
+{
+    fixtures::Camera camera;
+    camera.orientation = 6;
+    const std::vector<std::uint8_t> body = fixtures::exifSegment(camera);
+    std::vector<std::uint8_t> app1 = {0xFF, 0xE1};
+    app1.push_back(std::uint8_t((body.size() + 2) >> 8));
+    app1.push_back(std::uint8_t(body.size() + 2));
+    app1.insert(app1.end(), body.begin(), body.end());
+    struct Case {
+        const char* where;
+        std::uint8_t before; // the marker of the segment it goes in front of
+    };
+    for (const Case& c : {Case{"before the tables", 0xDB}, Case{"before the frame", 0xC0},
+                          Case{"between the frame and the scan", 0xDA}}) {
+        SCOPED_TRACE(c.where);
+        std::vector<std::uint8_t> bytes;
+        for (const fixtures::JpegSegment& segment :
+             fixtures::jpegSegments(fixtures::makeJpeg({.width = 40, .height = 24}))) {
+            if (segment.marker == c.before)
+                bytes.insert(bytes.end(), app1.begin(), app1.end());
+            bytes.insert(bytes.end(), segment.bytes.begin(), segment.bytes.end());
+        }
+        const PhotoFacts facts = factsOf(bytes);
+        EXPECT_EQ(facts.width, 24);
+        EXPECT_EQ(facts.height, 40);
+
+        fixtures::TempDir dir;
+        fixtures::writeFile(dir.file("photo.jpg"), bytes);
+        const auto run =
+            fixtures::runProgram(fixtures::builtProgram("brunsk"), {"40", dir.file("photo.jpg"), dir.file("copy.jpg")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fixtures::JpegFacts copy = fixtures::inspectJpeg(fixtures::readFile(dir.file("copy.jpg")));
+        EXPECT_EQ(copy.width, facts.width);
+        EXPECT_EQ(copy.height, facts.height);
     }
 }
 

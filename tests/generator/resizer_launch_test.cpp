@@ -3,6 +3,7 @@
 #include "generator/album/generation_error.h"
 #include "generator/jobs/pacing.h"
 #include "generator/jobs/process_launcher.h"
+#include "generator/jobs/resize_job.h"
 #include "generator/jobs/resizer_launch.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
@@ -28,12 +29,6 @@ using namespace generator;
 
 namespace {
 
-class RecordingLauncher : public ProcessLauncher {
-public:
-    std::vector<LaunchRequest> launches;
-    void launch(const LaunchRequest& request) override { launches.push_back(request); }
-};
-
 std::string binFolder()
 {
     return std::filesystem::path(fixtures::builtProgram("brunsk")).parent_path().string() + "/";
@@ -57,37 +52,54 @@ std::string readText(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The typed job becomes the command line shown and the argument vector only here: sides
+// bare, paths quoted in the text and whole in the vector, the photo once, the option first.
 TEST(ResizerLaunch, CommandLineTextAndArgumentVector)
 {
-    const ResizerJob job{160, "/home/moi/mes photos/Img 01.jpg", "/srv/album web/mini/IMG 01.JPG"};
-    EXPECT_EQ(resizerCommandLine("/opt/mon album/", job),
+    ResizeJob job{"/home/moi/mes photos/Img 01.jpg", "/srv/album web/", {{160, "mini", "IMG 01.JPG"}}};
+    const std::string program = "/opt/mon album/brunsk";
+    EXPECT_EQ(resizerCommandLine(program, job),
               "/opt/mon album/brunsk 160 \"/home/moi/mes photos/Img 01.jpg\" \"/srv/album web/mini/IMG 01.JPG\"");
-
-    RecordingLauncher launcher;
-    launchResizerJob(launcher, "/opt/mon album/", job);
-    ASSERT_EQ(launcher.launches.size(), 1u);
-    const LaunchRequest& request = launcher.launches[0];
-    EXPECT_EQ(request.program, "/opt/mon album/brunsk");
+    LaunchRequest request = resizerRequest(program, job, 7);
+    EXPECT_EQ(request.program, program);
     // Each path is one argument, without quotes, whatever characters it holds.
     EXPECT_EQ(request.arguments,
               (std::vector<std::string>{"160", "/home/moi/mes photos/Img 01.jpg", "/srv/album web/mini/IMG 01.JPG"}));
-    EXPECT_EQ(request.commandLine, resizerCommandLine("/opt/mon album/", job));
+    EXPECT_TRUE(request.childArguments.empty());
+    EXPECT_EQ(request.commandLine, resizerCommandLine(program, job));
+    EXPECT_EQ(request.tag, 7u);
+
+    // Several copies, sequential, the second through a folder descriptor.
+    job.sequential = true;
+    job.copies.push_back({120, "minia", "IMG 01.JPG", 0});
+    job.childFolders = {{5, "/srv/album web/minia/"}};
+    request = resizerRequest(program, job);
+    EXPECT_EQ(request.commandLine,
+              "/opt/mon album/brunsk --sequential 160 \"/home/moi/mes photos/Img 01.jpg\" "
+              "\"/srv/album web/mini/IMG 01.JPG\" 120 \"/srv/album web/minia/IMG 01.JPG\"");
+    EXPECT_EQ(request.options, std::vector<std::string>{"--sequential"});
+    EXPECT_EQ(request.arguments.back(), "/srv/album web/minia/IMG 01.JPG");
+    EXPECT_EQ(request.childArguments,
+              (std::vector<std::string>{"160", "/home/moi/mes photos/Img 01.jpg", "/srv/album web/mini/IMG 01.JPG",
+                                        "120", "/proc/self/fd/3/IMG 01.JPG"}));
+    EXPECT_EQ(request.childFolders.size(), 1u);
 }
 
 TEST(ResizerLaunch, RealResizerMakesItsOutputFromPathsWithBlanks)
 {
     fixtures::TempDir dir;
     const std::string photos = dir.file("mes photos/");
-    const std::string mini = dir.file("album web/mini/");
+    const std::string album = dir.file("album web/");
     std::filesystem::create_directories(photos);
-    std::filesystem::create_directories(mini);
+    std::filesystem::create_directories(album + "mini");
     fixtures::writeFile(photos + "Img 01.jpg", fixtures::makeJpeg({}));
-    const ResizerJob job{32, photos + "Img 01.jpg", mini + "IMG 01.JPG"};
+    const ResizeJob job{photos + "Img 01.jpg", album, {{32, "mini", "IMG 01.JPG"}}};
+    const std::string output = album + "mini/IMG 01.JPG";
 
     SpawnLauncher launcher;
     std::vector<SpawnLauncher::Job> ended;
     launcher.onJobEnded = [&](const SpawnLauncher::Job& end) { ended.push_back(end); };
-    launchResizerJob(launcher, binFolder(), job);
+    launcher.launch(resizerRequest(binFolder() + "brunsk", job, 42));
     ASSERT_EQ(launcher.runningCount() + launcher.finishedCount(), 1);
     ASSERT_TRUE(waitUntilFinished(launcher)) << "brunsk did not end";
 
@@ -95,9 +107,10 @@ TEST(ResizerLaunch, RealResizerMakesItsOutputFromPathsWithBlanks)
     ASSERT_EQ(ended.size(), 1u);
     const SpawnLauncher::Job& finished = ended[0];
     EXPECT_EQ(finished.exitStatus, 0);
-    EXPECT_EQ(finished.commandLine, resizerCommandLine(binFolder(), job));
-    EXPECT_EQ(finished.arguments, (std::vector<std::string>{"32", job.input, job.output}));
-    const fixtures::JpegFacts facts = fixtures::inspectJpeg(fixtures::readFile(job.output));
+    EXPECT_EQ(finished.tag, 42u);
+    EXPECT_EQ(finished.commandLine, resizerCommandLine(binFolder() + "brunsk", job));
+    EXPECT_EQ(finished.arguments, (std::vector<std::string>{"32", job.photo, output}));
+    const fixtures::JpegFacts facts = fixtures::inspectJpeg(fixtures::readFile(output));
     EXPECT_EQ(facts.width, 32);
     EXPECT_EQ(facts.height, 24);
     // Reaped: no zombie is left for this pid.
@@ -111,7 +124,7 @@ TEST(ResizerLaunch, MissingResizerFailsNamingIt)
     SpawnLauncher launcher;
     const std::string folder = dir.path() + "/";
     try {
-        launchResizerJob(launcher, folder, {120, dir.file("a.jpg"), dir.file("b.jpg")});
+        launcher.launch(resizerRequest(folder + "brunsk", {dir.file("a.jpg"), folder, {{120, "minia", "b.jpg"}}}));
         FAIL() << "launched a program that does not exist";
     } catch (const GenerationError& error) {
         EXPECT_NE(std::string(error.what()).find(folder + "brunsk"), std::string::npos) << error.what();

@@ -8,6 +8,7 @@
 #include "generator/run/run_machinery.h"
 #include "generator/web/picture_record.h"
 #include "generator/web/web_folder_lock.h"
+#include "tests/support/resizer_arguments.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ class CopyingResizer : public ProcessLauncher {
 public:
     void launch(const LaunchRequest& request) override
     {
-        for (const std::string& output : resizerOutputs(request.arguments))
+        for (const std::string& output : fixtures::resizerOutputs(request.arguments))
             fs::copy_file(request.arguments.at(1), output, fs::copy_options::overwrite_existing);
     }
 };

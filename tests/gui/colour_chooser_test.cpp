@@ -272,7 +272,8 @@ void ColourChooserTest::keyboardOrder()
     chooser->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(chooser));
     QCOMPARE(chooser->focusWidget(), bar("HScrollr"));
-    const char* order[] = {"Spinr", "HScrollv", "Spinv", "HScrollb", "Spinb", "Text1", "Text2", "fin", "HScrollr"};
+    // The preview (Text1) is no stop: there is nothing to do in it.
+    const char* order[] = {"Spinr", "HScrollv", "Spinv", "HScrollb", "Spinb", "Text2", "fin", "HScrollr"};
     for (const char* next : order) {
         QTest::keyClick(chooser->focusWidget(), Qt::Key_Tab);
         QCOMPARE(chooser->focusWidget()->objectName(), QString::fromLatin1(next));

@@ -4,6 +4,7 @@
 #include "gui/colour_chooser.h"
 #include "gui/filled_shape.h"
 #include "gui/folder_lists.h"
+#include "gui/form_layout.h"
 #include "gui/main_window.h"
 
 #include "generator/album/photo_list.h"
@@ -13,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <filesystem>
@@ -118,6 +121,7 @@ private slots:
     void photoListDoubleClick();
     void photoListInTheRunsFrenchOrder();
     void helpAndQuit();
+    void helpNamesEveryControl();
     void settingsFromTheControls();
     void runHostOperations();
     void titleBox_data();
@@ -193,7 +197,7 @@ void MainWindowTest::startUpState_data()
     row("Label4", "colour", blue);
     row("Drive1", "text", QStringLiteral("/"));
     row("Dir1", "text", pictures);
-    row("File1", "shown", false);
+    row("File1", "shown", true);
     row("File1", "count", 0);
     row("Frame1", "text", QStringLiteral("3 - choix du &format"));
     row("Frame1", "colour", blue);
@@ -239,7 +243,7 @@ void MainWindowTest::startUpState_data()
         row(swatch.box, "fill", QColor(swatch.colour));
     }
     row("Text4(0)", "colour", QColor(0x404040));
-    row("Option2(4)", "text", QStringLiteral("couleur personalisée"));
+    row("Option2(4)", "text", QStringLiteral("couleur personnalisée"));
     row("Option2(4)", "checked", false);
     row("Option2(5)", "text", QStringLiteral("image back.gif"));
     row("Option2(5)", "checked", true);
@@ -353,7 +357,10 @@ void MainWindowTest::startUpWindow()
 {
     gui::MainWindow& w = *window_;
     QCOMPARE(w.windowTitle(), QStringLiteral("générateur de pages WEB photos"));
-    QCOMPARE(w.size(), QSize(714, 588));
+    // The table's layout with the photo column, as far as the screen allows.
+    QCOMPARE(w.height(), gui::FormLayout::startSize().height());
+    QVERIFY(w.width() <= gui::FormLayout::startSize().width());
+    QVERIFY(w.width() >= std::min(gui::FormLayout::startSize().width(), w.screen()->availableGeometry().width() - 8));
     QCOMPARE(w.palette().color(QPalette::Window), QColor(0xC0C0C0));
     QCOMPARE(w.font().pointSizeF(), 8.25);
     QVERIFY(w.font().bold());
@@ -921,6 +928,49 @@ void MainWindowTest::helpAndQuit()
     QCOMPARE(find<QAbstractButton>("Command1")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_Q));
     click("Command1");
     QVERIFY(!window_->isVisible());
+}
+
+// The help page speaks of the window a person sees: every caption of the window and of the
+// colour chooser appears in it, as the control shows it. A control added or renamed without
+// a word in the help fails here.
+void MainWindowTest::helpNamesEveryControl()
+{
+    QFile file(q(builtProgramFolder()) + QStringLiteral("aide.htm"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextDocument page;
+    page.setHtml(QString::fromUtf8(file.readAll()));
+    const QString help = page.toPlainText().simplified();
+    QVERIFY(help.size() > 1000);
+
+    click("Option2(4)");
+    QVERIFY(window_->colourChooser());
+    // Texts that change with the run (status, count, folders) and the chooser's colour text.
+    const QStringList changing = {"Label1", "Label6", "Label8", "Label13", "Label3"};
+    QStringList missing;
+    int captions = 0;
+    for (const QWidget* form :
+         {static_cast<const QWidget*>(window_.get()), static_cast<const QWidget*>(window_->colourChooser())}) {
+        for (const QWidget* widget : form->findChildren<QWidget*>()) {
+            if (widget->objectName().isEmpty() || changing.contains(widget->objectName()))
+                continue;
+            if (qobject_cast<const QLineEdit*>(widget) || widget->inherits("QAbstractItemView"))
+                continue;
+            QString caption = textOf(widget);
+            caption.remove(QLatin1Char('&'));
+            caption = caption.simplified();
+            if (caption.isEmpty())
+                continue;
+            ++captions;
+            if (!help.contains(caption))
+                missing << widget->objectName() + QStringLiteral(" « ") + caption + QStringLiteral(" »");
+        }
+    }
+    QVERIFY(captions > 30);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+    // What the window does today, in its own words.
+    for (const char* fact : {"un clic", "double clic", ".jpeg", "Annuler", "création annulée", "Moderne",
+                             "ordre des dates", "Ouvrir l'album", "XDG_PICTURES_DIR"})
+        QVERIFY2(help.contains(QString::fromUtf8(fact), Qt::CaseInsensitive), fact);
 }
 
 void MainWindowTest::settingsFromTheControls()

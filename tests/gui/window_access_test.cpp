@@ -209,7 +209,7 @@ void WindowAccessTest::returnActivatesTheFocusedButton_data()
     QTest::addColumn<QString>("button");
     QTest::newRow("Aide") << "Command4";
     QTest::newRow("a format") << "Option1(2)";
-    QTest::newRow("couleur personalisée") << "Option2(4)";
+    QTest::newRow("couleur personnalisée") << "Option2(4)";
     QTest::newRow("Quitter") << "Command1";
 }
 
@@ -240,7 +240,7 @@ void WindowAccessTest::returnActivatesTheFocusedButton()
     }
 }
 
-// Arrowing through the background group moves the choice; passing "couleur personalisée"
+// Arrowing through the background group moves the choice; passing "couleur personnalisée"
 // does not pop the chooser open nor take the focus. Space opens it.
 void WindowAccessTest::arrowsMoveTheBackgroundWithoutTheChooser()
 {

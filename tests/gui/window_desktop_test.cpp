@@ -335,10 +335,10 @@ void WindowDesktopTest::tabLandsOnTheSelectedOption_data()
     QTest::addColumn<QString>("select"); // clicked first; "" keeps the start-up choice
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("format, at start") << "Dir1"
+    QTest::newRow("format, at start") << "File1"
                                       << ""
                                       << "Option1(0)";
-    QTest::newRow("format, both chosen") << "Dir1"
+    QTest::newRow("format, both chosen") << "File1"
                                          << "Option1(2)"
                                          << "Option1(2)";
     QTest::newRow("background, image at start") << "Command4"
@@ -542,20 +542,30 @@ void WindowDesktopTest::noDisplay()
 
 void WindowDesktopTest::incompleteMessage_data()
 {
+    QTest::addColumn<QString>("reason"); // each problem line: "<reason> : <n>"
     QTest::addColumn<int>("problems");
     QTest::addColumn<int>("named");
     QTest::addColumn<QString>("last"); // the message's last line
     QTest::addColumn<QString>("head");
-    QTest::newRow("one") << 1 << 1 << "image manquante : 1"
+    QTest::newRow("one") << "image manquante" << 1 << 1 << "image manquante : 1"
                          << "1 photo en échec sur 20";
-    QTest::newRow("five, all named") << 5 << 5 << "image manquante : 5"
+    QTest::newRow("five, all named") << "image manquante" << 5 << 5 << "image manquante : 5"
                                      << "5 photos en échec sur 20";
-    QTest::newRow("eight: five named, three counted") << 8 << 5 << "… et 3 autre(s)."
+    QTest::newRow("eight: five named, three counted") << "image manquante" << 8 << 5 << "… et 3 autre(s)."
                                                       << "8 photos en échec sur 20";
+    // Words a person does not know get what to do after the list.
+    const QString hint = QStringLiteral("CMJN (CMYK) et YCCK sont des couleurs d'imprimerie, que les pages Web ne "
+                                        "montrent pas : ouvrez ces photos dans un logiciel de retouche, "
+                                        "enregistrez-les en RVB (sRGB), puis relancez la réalisation.");
+    QTest::newRow("YCCK: what to do") << "espace de couleurs YCCK non pris en charge" << 1 << 1 << hint
+                                      << "1 photo en échec sur 20";
+    QTest::newRow("CMYK: what to do") << "espace de couleurs CMJN (CMYK) non pris en charge" << 2 << 2 << hint
+                                      << "2 photos en échec sur 20";
 }
 
 void WindowDesktopTest::incompleteMessage()
 {
+    QFETCH(QString, reason);
     QFETCH(int, problems);
     QFETCH(int, named);
     QFETCH(QString, last);
@@ -564,10 +574,10 @@ void WindowDesktopTest::incompleteMessage()
     outcome.ending = generator::RunOutcome::Ending::incomplete;
     outcome.checkedPictures = 40;
     for (int i = 1; i <= problems; ++i)
-        outcome.problems.push_back("image manquante : " + std::to_string(i));
+        outcome.problems.push_back(reason.toStdString() + " : " + std::to_string(i));
     const QStringList lines = gui::incompleteMessage(outcome, 20, problems).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("L'album est incomplet : %1.").arg(head));
-    QCOMPARE(lines.filter(QStringLiteral("image manquante")).size(), named);
+    QCOMPARE(lines.filter(reason).size(), named);
     QCOMPARE(lines.last(), last);
 }
 

@@ -7,11 +7,14 @@
 #include "generator/album/album_format.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
 
@@ -32,10 +35,10 @@ struct Place {
 const Place kMainWindow[] = {
     {"Label5", 8, 8, 225, 17},      {"Drive2", 16, 32, 209, 21},     {"Dir2", 16, 64, 209, 186},
     {"Label4", 248, 8, 193, 17},    {"Drive1", 256, 32, 209, 21},    {"Dir1", 256, 64, 209, 186},
-    {"File1", 776, 408, 105, 84},   {"Frame1", 480, 8, 217, 169},    {"Option1(0)", 504, 24, 185, 33},
+    {"File1", 714, 29, 232, 551},   {"Frame1", 480, 8, 217, 169},    {"Option1(0)", 504, 24, 185, 33},
     {"Option1(1)", 504, 48, 185, 25}, {"Option1(2)", 504, 72, 121, 17}, {"Option1(3)", 504, 88, 190, 25},
     {"Check7", 504, 112, 185, 32},
-    {"Label12", 488, 144, 129, 25}, {"Text5", 632, 144, 41, 25},     {"Command5", 16, 264, 209, 33},
+    {"Label12", 488, 144, 129, 25}, {"Text5", 632, 144, 41, 25},     {"Command5", 16, 264, 209, 33}, {"Command7", 16, 264, 209, 33},
     {"Command1", 256, 264, 97, 33}, {"Command4", 376, 264, 89, 33},  {"Label7", 512, 184, 137, 17},
     {"Text3", 520, 200, 137, 19},   {"Option2(0)", 520, 224, 17, 25}, {"Text4(0)", 544, 224, 25, 19},
     {"Option2(1)", 520, 248, 17, 25}, {"Text4(1)", 544, 248, 25, 19}, {"Option2(2)", 520, 272, 17, 25},
@@ -52,7 +55,7 @@ const Place kMainWindow[] = {
     {"Option3(0)", 376, 312, 97, 25}, {"Option3(1)", 376, 328, 97, 25}, {"Option3(2)", 376, 352, 81, 17},
     {"Check8", 16, 488, 337, 16},
     {"Label9", 8, 504, 113, 17},    {"Label6", 128, 504, 545, 17},   {"Label10", 8, 536, 113, 17},
-    {"Label8", 128, 536, 449, 17},  {"Label13", 584, 536, 121, 17},  {"Command6", 8, 558, 153, 27},
+    {"Label8", 128, 536, 449, 17},  {"Label13", 714, 8, 232, 17},  {"Command6", 8, 558, 153, 27},
     {"Label1", 168, 560, 457, 25},
 };
 // clang-format on
@@ -276,5 +279,20 @@ void WindowLayoutTest::formatButtonsFromTheFormatTable()
     }
 }
 
-QTEST_MAIN(WindowLayoutTest)
+int main(int argc, char** argv)
+{
+    // A screen with room for the whole starting size; set before Qt starts.
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 2;
+    file.write(R"({"screens": [{"name": "ecran", "x": 0, "y": 0, "width": 1366, "height": 768,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    QApplication app(argc, argv);
+    WindowLayoutTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "window_layout_test.moc"

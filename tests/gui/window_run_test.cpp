@@ -1,5 +1,6 @@
 // Runs started from the window's start button: the album they make, and the window during
 // and after them.
+#include "tests/support/resizer_arguments.h"
 #include "window_test_support.h"
 
 #include "gui/desktop_start.h"
@@ -16,6 +17,8 @@
 #include "tests/support/process.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -59,7 +62,7 @@ public:
     void launch(const generator::LaunchRequest& request) override
     {
         launches.push_back(request);
-        for (const std::string& picture : generator::resizerOutputs(request.arguments))
+        for (const std::string& picture : fixtures::resizerOutputs(request.arguments))
             std::ofstream(picture, std::ios::binary) << "picture";
         if (onLaunch)
             onLaunch(request);
@@ -114,6 +117,8 @@ private slots:
     void closingAsksDuringARun_data();
     void closingAsksDuringARun();
     void closingStopsRealJobs();
+    void stoppedAndReadyForAnother_data();
+    void stoppedAndReadyForAnother();
     void failedRunIsReported();
     void photosEqualButForCaseAreRefusedInAMessageBox();
     void incompleteAlbumIsReported();
@@ -199,11 +204,12 @@ void WindowRunTest::runMatchesTheHeadlessRun_data()
     QTest::addColumn<QString>("frameCountShown"); // Text5 once the run has clamped it
     QTest::addColumn<QStringList>("options");     // the same choices given to the headless run
     QTest::addColumn<QString>("ending");          // the status once every picture is checked; %1 the album
+    QTest::addColumn<int>("pictures");            // the pictures checked, told in the status's details
 
     // Three photos: two pictures each, three for both formats, and the background picture.
     QTest::newRow("frames, picture") << QStringList{} << "16"
                                      << "16" << QStringList{"--format", "frames"}
-                                     << "album terminé : 7 images vérifiées ; il est dans « %1 »";
+                                     << "album terminé : 3 photos vérifiées ; il est dans « %1 »" << 7;
     QTest::newRow("no frames, colour, links")
         << QStringList{"Option1(1)", "Option2(6)", "Check1", "Check3", "Check5"} << ""
         << "8" << QStringList{"--format",       "noframes",
@@ -211,7 +217,7 @@ void WindowRunTest::runMatchesTheHeadlessRun_data()
                               "--colour",       "FF8000",
                               "--index-link",   "--lower-name",
                               "--original-url", "ftp://ftp.varnook.example/repertoire1/"}
-        << "album terminé : 6 images vérifiées ; il est dans « %1 »";
+        << "album terminé : 3 photos vérifiées ; il est dans « %1 »" << 6;
     QTest::newRow("both, one frame, sound")
         << QStringList{"Option1(2)", "Check7", "Option3(1)", "Check2", "Check4", "Check6", "Option2(9)", "Option2(5)"}
         << "2.5"
@@ -229,7 +235,7 @@ void WindowRunTest::runMatchesTheHeadlessRun_data()
                        "--lower-ext",
                        "--highres-url",
                        "ftp://ftp.varnook.example/repertoire2/"}
-        << "album terminé : 10 images vérifiées ; il est dans « %1 »";
+        << "album terminé : 3 photos vérifiées ; il est dans « %1 »" << 10;
 }
 
 void WindowRunTest::runMatchesTheHeadlessRun()
@@ -239,6 +245,7 @@ void WindowRunTest::runMatchesTheHeadlessRun()
     QFETCH(QString, frameCountShown);
     QFETCH(QStringList, options);
     QFETCH(QString, ending);
+    QFETCH(int, pictures);
 
     fixtures::writeFile(photos_ + "/IMG_01.jpg", fixtures::makeJpeg({.width = 64, .height = 48}));
     fixtures::writeFile(photos_ + "/Vue du lac.JPG", fixtures::makeJpeg({.width = 30, .height = 50}));
@@ -270,6 +277,8 @@ void WindowRunTest::runMatchesTheHeadlessRun()
     for (const char* name : {"Shape1", "Shape2"})
         QVERIFY(!control(window.get(), QString::fromLatin1(name))->isVisible());
     QCOMPARE(status(window.get()), ending.arg(q(web_)));
+    const QString details = control(window.get(), QStringLiteral("Label1"))->toolTip();
+    QVERIFY2(details.contains(QStringLiteral("%1 images vérifiées").arg(pictures)), qPrintable(details));
     // In a colour that does not read as an error, with the button that opens the album.
     QCOMPARE(control(window.get(), QStringLiteral("Label1"))->palette().color(QPalette::WindowText), QColor(0x005000));
     QVERIFY(control(window.get(), QStringLiteral("Command6"))->isVisible());
@@ -373,7 +382,7 @@ void WindowRunTest::controlsHeldDuringARun()
     QCOMPARE(dir2->folder(), q(web_));
     QCOMPARE(window->pageFormat(), 0);
     QCOMPARE(status(window.get()),
-             QStringLiteral("album terminé : 5 images vérifiées ; il est dans « %1 »").arg(q(web_)));
+             QStringLiteral("album terminé : 2 photos vérifiées ; il est dans « %1 »").arg(q(web_)));
     for (const char* name : held)
         QVERIFY2(control(window.get(), QString::fromLatin1(name))->isEnabled(), name);
     QCOMPARE(dir1->folder(), q(photos_));
@@ -422,12 +431,12 @@ void WindowRunTest::closingAsksDuringARun()
     if (stop) {
         QVERIFY(!window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(2));
-        QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
+        QVERIFY(status(window.get()).startsWith(QString::fromUtf8(generator::kRunStoppedStatus)));
     } else {
         QVERIFY(window->isVisible());
         QCOMPARE(launcher.launches.size(), std::size_t(4)); // one job a photo
         QCOMPARE(status(window.get()),
-                 QStringLiteral("album terminé : 9 images vérifiées ; il est dans « %1 »").arg(q(web_)));
+                 QStringLiteral("album terminé : 4 photos vérifiées ; il est dans « %1 »").arg(q(web_)));
     }
 }
 
@@ -459,7 +468,7 @@ void WindowRunTest::closingStopsRealJobs()
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(questionCatcher.count(), 1);
     QVERIFY(!window->isVisible());
-    QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunStoppedStatus));
+    QVERIFY(status(window.get()).startsWith(QString::fromUtf8(generator::kRunStoppedStatus)));
     // The run waited for its jobs: no child of this process is left.
     QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
     int pictures = 0;
@@ -481,6 +490,69 @@ void WindowRunTest::closingStopsRealJobs()
     }
     // How many pictures were made before the stop depends on the machine's processors.
     QVERIFY(pictures > 0);
+}
+
+void WindowRunTest::stoppedAndReadyForAnother_data()
+{
+    QTest::addColumn<bool>("escape"); // else the button
+    QTest::newRow("Arrêter") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// Real resizer jobs, stopped from the window while it stays open: the jobs end, the status
+// says the album is incomplete, and the window makes the whole album at the next click.
+void WindowRunTest::stoppedAndReadyForAnother()
+{
+    QFETCH(bool, escape);
+    for (int i = 1; i <= 8; ++i) {
+        fixtures::writeFile(photos_ + "/Grande" + std::to_string(i) + ".jpg",
+                            fixtures::makeJpeg({.width = 1600, .height = 1200}));
+    }
+    std::unique_ptr<gui::MainWindow> window = openWindow(testOptions());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* start = control<QPushButton>(window.get(), QStringLiteral("Command5"));
+    auto* stop = control<QPushButton>(window.get(), QStringLiteral("Command7"));
+    QVERIFY(!stop->isVisible());
+    CatchShow titleCatcher;
+    bool busySeen = false;
+    answerTitle(titleCatcher, window.get(), QStringLiteral("titre"), busySeen);
+    bool stopShown = false;
+    QTimer stopper;
+    connect(&stopper, &QTimer::timeout, window.get(), [&] {
+        std::error_code error;
+        if (!fs::exists(web_ + "/jpeg/GRANDE1.JPG", error))
+            return;
+        stopper.stop();
+        stopShown = stop->isVisible() && stop->isEnabled() && !start->isVisible();
+        if (escape) {
+            // The title box has just closed: the window is the active one again, as for a person.
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+        } else
+            QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    stopper.start(10);
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    QVERIFY(stopShown);
+    QVERIFY(!window->isRunning());
+    QVERIFY(window->isVisible());
+    QVERIFY2(
+        status(window.get())
+            .startsWith(QString::fromUtf8(generator::kRunStoppedStatus) + QStringLiteral(" : l'album est incomplet")),
+        qPrintable(status(window.get())));
+    QVERIFY(::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD);
+    QVERIFY(!fs::exists(web_ + "/jpeg/GRANDE8.JPG"));
+    QVERIFY(start->isVisible() && start->isEnabled());
+    QVERIFY(!stop->isVisible());
+
+    // Ready for another run, which finishes the album.
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(titleCatcher.count(), 2);
+    QVERIFY2(status(window.get()).startsWith(QStringLiteral("album terminé : 8 photos vérifiées")),
+             qPrintable(status(window.get())));
 }
 
 void WindowRunTest::failedRunIsReported()
@@ -651,10 +723,17 @@ void WindowRunTest::cancelledTitleWritesNothing()
             box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     });
 
-    QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QWidget* start = control(window.get(), QStringLiteral("Command5"));
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Return);
     QCOMPARE(catcher.count(), 1);
     QVERIFY(!window->isRunning());
     QCOMPARE(status(window.get()), QString::fromUtf8(generator::kRunCancelledStatus));
+    // The focus is back on the start button, not on whatever followed it while it was held
+    // (Aide, which Return would open).
+    QCOMPARE(window->focusWidget(), start);
     QVERIFY(launcher.launches.empty());
     const std::vector<std::string> after = pathsUnder(dir_->path());
     QCOMPARE(after, before);
@@ -699,7 +778,7 @@ void WindowRunTest::albumGoesToAFolderOfItsOwn()
 
     QTest::mouseClick(control(window.get(), QStringLiteral("Command5")), Qt::LeftButton);
     QCOMPARE(status(window.get()),
-             QStringLiteral("album terminé : 7 images vérifiées ; il est dans « %1 »").arg(album));
+             QStringLiteral("album terminé : 3 photos vérifiées ; il est dans « %1 »").arg(album));
     QVERIFY(fs::exists(home + "/Images/Albums/vacances/index.html"));
     for (const char* picture : {"jpeg/PLAGE.JPEG", "minia/VUE.JPEG", "jpeg/PORT.JPG"})
         QVERIFY2(fs::file_size(home + "/Images/Albums/vacances/" + picture) > 0, picture);
@@ -786,9 +865,19 @@ void WindowRunTest::progressInPhotos()
     QCOMPARE(count->text(), QStringLiteral("6 photos"));
     QStringList counts;
     QStringList statuses;
+    // What a screen reader hears: the count's own text, and the gauge as a value.
+    QAccessible::setActive(true);
+    QStringList heard;
+    QList<int> gaugeValues;
     launcher.onLaunch = [&](const generator::LaunchRequest&) {
         counts << count->text();
         statuses << status(window.get());
+        heard << QAccessible::queryAccessibleInterface(count)->text(QAccessible::Name);
+        QAccessibleInterface* gauge =
+            QAccessible::queryAccessibleInterface(control(window.get(), QStringLiteral("Shape2")));
+        if (gauge->role() == QAccessible::ProgressBar && gauge->valueInterface()
+            && gauge->valueInterface()->maximumValue().toInt() == 6)
+            gaugeValues << gauge->valueInterface()->currentValue().toInt();
         QTest::qWait(20); // each photo takes a while
     };
     CatchShow catcher;
@@ -799,6 +888,8 @@ void WindowRunTest::progressInPhotos()
     // A stand-in's job has ended when its launch returns: at the n-th launch, n - 1 are done.
     QCOMPARE(counts,
              (QStringList{"6 photos", "1 / 6 photos", "2 / 6 photos", "3 / 6 photos", "4 / 6 photos", "5 / 6 photos"}));
+    QCOMPARE(heard, counts);
+    QCOMPARE(gaugeValues, (QList<int>{1, 2, 3, 4, 5}));
     for (int i = 0; i < 3; ++i)
         QVERIFY2(!statuses[i].contains(QStringLiteral("restante")), qPrintable(statuses[i]));
     for (int i = 3; i < 6; ++i)

@@ -1,63 +1,183 @@
-// The real window on a 1280 x 1024 screen at scale 2 (640 x 512 for the window, smaller than
-// the window itself): placed inside the screen, its form scrolling, nothing out of reach.
+// The real window on the screens people have, at their scale factors: placed inside the
+// screen and, where its smallest size fits, whole: nothing cut off, nothing overlapping that
+// does not overlap at the starting size, no scrolling, the photo list taking any room left.
+// On a screen smaller still, everything is reachable by scrolling. The screen comes from
+// VARNOOK_TEST_SCREEN ("1920x1080@2", physical pixels and scale) before Qt starts; ctest runs
+// this once per screen.
 #include "window_test_support.h"
 
+#include "gui/form_layout.h"
 #include "gui/main_window.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace window_tests;
+
+namespace {
+
+QString describe(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+// Pairs of visible controls of the form that overlap, by their names.
+QSet<QString> overlaps(const QWidget* form)
+{
+    QList<QWidget*> shown;
+    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && !child->objectName().isEmpty())
+            shown.push_back(child);
+    }
+    QSet<QString> pairs;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        for (qsizetype j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                pairs.insert(shown[i]->objectName() + QLatin1Char('/') + shown[j]->objectName());
+        }
+    }
+    return pairs;
+}
+
+} // namespace
 
 class WindowScaledTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void placedInsideTheScreen();
+    void nothingCutOff();
+    void thePhotoListTakesTheRoom();
+
+private:
+    QWidget* form() const { return window_->findChild<QWidget*>(QStringLiteral("form")); }
+    bool fits() const
+    {
+        const QSize frame = window_->frameGeometry().size() - window_->size();
+        const QSize room = window_->screen()->availableGeometry().size() - frame;
+        return room.width() >= gui::FormLayout::smallestSize().width()
+            && room.height() >= gui::FormLayout::smallestSize().height();
+    }
+
+    std::unique_ptr<gui::MainWindow> window_;
 };
+
+void WindowScaledTest::init()
+{
+    window_ = std::make_unique<gui::MainWindow>(testOptions());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WindowScaledTest::cleanup()
+{
+    window_.reset();
+}
 
 void WindowScaledTest::placedInsideTheScreen()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    QCOMPARE(screen->geometry(), QRect(0, 0, 640, 512));
-    gui::MainWindow window(testOptions());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY2(screen->availableGeometry().contains(window.frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4")
-                            .arg(window.frameGeometry().x())
-                            .arg(window.frameGeometry().y())
-                            .arg(window.frameGeometry().width())
-                            .arg(window.frameGeometry().height())));
-    // The whole form is reachable by scrolling: the last row of controls too.
-    auto* scroll = window.findChild<QScrollArea*>();
+    const QScreen* screen = window_->screen();
+    QVERIFY2(screen->availableGeometry().contains(window_->frameGeometry()),
+             qPrintable(describe(window_->frameGeometry())));
+}
+
+void WindowScaledTest::nothingCutOff()
+{
+    auto* scroll = window_->findChild<QScrollArea*>();
     QVERIFY(scroll);
-    QVERIFY(scroll->verticalScrollBar()->isVisible());
-    QWidget* status = control(&window, QStringLiteral("Label1"));
-    scroll->ensureWidgetVisible(status);
-    const QRect shown(status->mapTo(&window, QPoint(0, 0)), status->size());
-    QVERIFY(window.rect().contains(shown));
+    QWidget* viewport = scroll->viewport();
+    // The screens the window is made for must take it whole.
+    if (qEnvironmentVariableIsSet("VARNOOK_TEST_MUST_FIT"))
+        QVERIFY(fits());
+    if (!fits()) {
+        // Too small a screen: the last row of controls is reached by scrolling.
+        QVERIFY(scroll->verticalScrollBar()->isVisible() || scroll->horizontalScrollBar()->isVisible());
+        QWidget* status = control(window_.get(), QStringLiteral("Label1"));
+        scroll->ensureWidgetVisible(status);
+        const QRect shown(status->mapTo(viewport, QPoint(0, 0)), status->size());
+        QVERIFY(viewport->rect().contains(shown));
+        return;
+    }
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QStringList outside;
+    for (QWidget* widget : form()->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->objectName().isEmpty()
+            || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        if (!viewport->rect().contains(shown))
+            outside << widget->objectName() + QLatin1Char(' ') + describe(shown);
+    }
+    QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
+    // Whatever the room, no overlap that the starting layout does not have itself.
+    const QSet<QString> now = overlaps(form());
+    gui::MainWindowOptions options = testOptions();
+    gui::MainWindow reference(options);
+    reference.resize(gui::FormLayout::startSize());
+    reference.findChild<QWidget*>(QStringLiteral("form"))->resize(gui::FormLayout::startSize());
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    const QSet<QString> start = overlaps(reference.findChild<QWidget*>(QStringLiteral("form")));
+    const QSet<QString> added = now - start;
+    QVERIFY2(added.isEmpty(), qPrintable(QStringList(added.begin(), added.end()).join(QStringLiteral(", "))));
+}
+
+// More room goes to the photo list, in both directions, and to the folder lists' height;
+// the rest keeps its size.
+void WindowScaledTest::thePhotoListTakesTheRoom()
+{
+    if (!fits())
+        QSKIP("a screen too small to grow the window on");
+    QWidget* photos = control(window_.get(), QStringLiteral("File1"));
+    QWidget* folders = control(window_.get(), QStringLiteral("Dir1"));
+    QWidget* format = control(window_.get(), QStringLiteral("Frame1"));
+    QWidget* start = control(window_.get(), QStringLiteral("Command5"));
+    const QRect photosBefore = photos->geometry();
+    const QRect foldersBefore = folders->geometry();
+    const QRect formatBefore = format->geometry();
+    const QRect startBefore = start->geometry();
+    const QSize smaller = window_->size() - QSize(40, 40);
+    window_->resize(smaller);
+    QTRY_COMPARE(photos->width(), photosBefore.width() - 40);
+    QCOMPARE(photos->height(), photosBefore.height() - 40);
+    QCOMPARE(folders->height(), foldersBefore.height() - 40);
+    QCOMPARE(start->geometry(), startBefore.translated(0, -40));
+    QCOMPARE(format->geometry(), formatBefore);
 }
 
 int main(int argc, char** argv)
 {
-    // A screen of 1280 x 1024 with window frames, at scale 2; set before Qt starts.
+    const QRegularExpressionMatch screen =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)@(\\d+)$"))
+            .match(qEnvironmentVariable("VARNOOK_TEST_SCREEN", QStringLiteral("1280x1024@2")));
+    if (!screen.hasMatch())
+        return 2;
+    // A screen with window frames; set before Qt starts.
     QTemporaryDir folder;
     const QString config = folder.filePath(QStringLiteral("screen.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly))
         return 2;
-    file.write(R"({"windowFrameMargins": true,
-                  "screens": [{"name": "ecran", "x": 0, "y": 0, "width": 1280, "height": 1024,
-                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.write(QStringLiteral(R"({"windowFrameMargins": true,
+                  "screens": [{"name": "ecran", "x": 0, "y": 0, "width": %1, "height": %2,
+                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(screen.captured(1), screen.captured(2))
+                   .toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-    qputenv("QT_SCALE_FACTOR", "2");
+    qputenv("QT_SCALE_FACTOR", screen.captured(3).toLatin1());
     QApplication app(argc, argv);
     WindowScaledTest test;
     return QTest::qExec(&test, argc, argv);

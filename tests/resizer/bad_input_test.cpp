@@ -202,21 +202,9 @@ std::vector<std::uint8_t> hugeProgressiveHeader()
     return headerOnly(16384, 16384, true, false);
 }
 
-resizer::JpegHeader readHeader(const std::vector<std::uint8_t>& bytes)
+photo::Header readHeader(const std::vector<std::uint8_t>& bytes)
 {
-    resizer::JpegHeader header;
-    struct Stop {};
-    try {
-        resizer::decodeJpegRows(
-            resizer::JpegSource::memory(bytes.data(), bytes.size()), header,
-            [&](const resizer::JpegHeader& h, resizer::DecodeLimits&) {
-                header = h;
-                throw Stop{};
-            },
-            [](const std::uint8_t* const*, int) {});
-    } catch (const Stop&) {
-    }
-    return header;
+    return photo::openJpeg(photo::Source::memory(bytes.data(), bytes.size()))->header();
 }
 
 // A sound grey progressive photo of the given number of scans (64 or 65): the DC in one
@@ -627,7 +615,7 @@ TEST(BrunskBadInput, MemoryBudgetAdmitsEveryPhotoOfThePixelLimit)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const resizer::JpegHeader header = readHeader(headerOnly(c.width, c.height, c.progressive, c.subsampled));
+        const photo::Header header = readHeader(headerOnly(c.width, c.height, c.progressive, c.subsampled));
         ASSERT_EQ(header.width, c.width);
         EXPECT_EQ(header.multipleScans, c.progressive);
         const std::int64_t bytes = resizer::jobMemory(header, {c.side});

@@ -29,13 +29,13 @@ std::vector<std::uint8_t> orientationSegment(int orientation, bool bigEndian = f
 
 int orientationOf(const std::vector<std::uint8_t>& segment)
 {
-    return resizer::exifOrientation(segment.data() + 4, segment.size() - 4);
+    return photo::exifOrientation(segment.data() + 4, segment.size() - 4);
 }
 
 int headerOrientation(const std::vector<std::uint8_t>& jpeg)
 {
-    resizer::JpegHeader header;
-    resizer::decodeJpeg(resizer::JpegSource::memory(jpeg.data(), jpeg.size()), header);
+    photo::Header header;
+    resizer::decodeJpeg(photo::Source::memory(jpeg.data(), jpeg.size()), header);
     return header.orientation;
 }
 
@@ -138,7 +138,7 @@ TEST(UprightCopies, RealPhotosInEveryOrientationEqualThePlainArithmetic)
     const auto& lanczos3 = resizer::filterAt(resizer::FilterIndex::Lanczos3);
     for (const std::string& photo : photos) {
         const auto original = fixtures::readFile(photo);
-        resizer::JpegHeader header;
+        photo::Header header;
         const resizer::RgbImage stored = resizer::decodeJpeg(original.data(), original.size(), header);
         std::vector<std::vector<std::uint8_t>> untagged;
         for (const std::int32_t side : {640, 160, 120}) {

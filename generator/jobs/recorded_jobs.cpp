@@ -1,0 +1,69 @@
+#include "generator/jobs/recorded_jobs.h"
+
+namespace generator {
+
+RecordedJobs::RecordedJobs(JobSink& next, const std::string& webFolder, bool remakeAll, Skipped skipped, Notice notice)
+    : next_(next)
+    , webFolder_(webFolder)
+    , remakeAll_(remakeAll)
+    , skipped_(std::move(skipped))
+    , notice_(std::move(notice))
+    , made_(webFolder)
+{
+}
+
+void RecordedJobs::launch(const ResizeJob& job)
+{
+    if (!used_)
+        readOldRecord();
+    used_ = true;
+    std::vector<ResizeCopy> stale;
+    std::vector<ResizeCopy> upToDate;
+    for (const ResizeCopy& copy : job.copies) {
+        const std::string path = copyPath(job, copy);
+        if (old_.upToDate(webFolder_, path, job.photo, copy.side)) {
+            old_.keep(webFolder_, path, made_);
+            upToDate.push_back(copy);
+            continue;
+        }
+        PictureSource source;
+        if (photoSource(job.photo, copy.side, source))
+            pending_[path] = source;
+        stale.push_back(copy);
+    }
+    if (!upToDate.empty())
+        skipped_(withCopies(job, std::move(upToDate)));
+    if (!stale.empty())
+        next_.launch(stale.size() == job.copies.size() ? job : withCopies(job, std::move(stale)));
+}
+
+void RecordedJobs::jobEnded(const ResizeJob& job, bool succeeded)
+{
+    for (const ResizeCopy& copy : job.copies) {
+        const auto found = pending_.find(copyPath(job, copy));
+        if (found == pending_.end())
+            continue;
+        if (succeeded)
+            made_.note(found->first, found->second);
+        pending_.erase(found);
+    }
+}
+
+void RecordedJobs::save()
+{
+    if (used_)
+        made_.commit();
+}
+
+// At the first launch, which comes after the run has taken the web folder's lock: read any
+// earlier, the record could be one another run is still rewriting. (Taking the lock
+// cleared the temporary records a killed run left.)
+void RecordedJobs::readOldRecord()
+{
+    std::string notice;
+    old_ = PictureRecord::read(webFolder_, notice, !remakeAll_);
+    if (!notice.empty())
+        notice_(notice);
+}
+
+} // namespace generator

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "generator/jobs/job_sink.h"
+#include "generator/web/picture_record.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace generator {
+
+// Starts only the copies that are not up to date, by the web folder's record of what each
+// picture was made from, and records the pictures made, as their jobs end.
+class RecordedJobs final : public JobSink {
+public:
+    // skipped: a job of the copies left out as up to date. notice: a French line about the
+    // record itself (a folder in its place, past the cap).
+    using Skipped = std::function<void(const ResizeJob&)>;
+    using Notice = std::function<void(const std::string&)>;
+
+    RecordedJobs(JobSink& next, const std::string& webFolder, bool remakeAll, Skipped skipped, Notice notice);
+
+    // A job left with no copy is not started.
+    void launch(const ResizeJob& job) override;
+
+    // The copies of a job whose process has ended: recorded when it succeeded.
+    void jobEnded(const ResizeJob& job, bool succeeded);
+
+    // Saves what the next run may skip; the album is whole without it. A run that made no
+    // picture (refused, stopped at once) leaves the web folder as it was.
+    void save();
+
+private:
+    void readOldRecord();
+
+    JobSink& next_;
+    std::string webFolder_;
+    bool remakeAll_;
+    Skipped skipped_;
+    Notice notice_;
+    PictureRecord old_;
+    PictureRecordWriter made_;
+    std::map<std::string, PictureSource> pending_; // by the copy's path
+    bool used_ = false;
+};
+
+} // namespace generator

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "generator/album/album_settings.h"
+#include "generator/album/photo_facts.h"
+#include "generator/jobs/resize_job.h"
+#include "generator/modern/modern_copies.h"
+
+#include <string>
+#include <vector>
+
+namespace generator {
+
+// A photo as the album plans it, before anything is written: its names, what it says of
+// itself, and every picture the album holds of it.
+struct PlannedPhoto {
+    std::string listed;   // as the folder lists it: the photo is read under this name
+    std::string adjusted; // the album's name of its pictures
+    std::string page;     // its photo page
+    PhotoFacts facts;     // read only for a format whose pages show them
+    // The modern album's copies and thumbnails, as its pages offer them.
+    std::vector<ModernCopy> copies;
+    std::vector<ModernCopy> thumbnails;
+    // Every picture of it, in the order the pages first need them: one job.
+    ResizeJob job;
+};
+
+// The whole album, in the photos' order. The page writers are functions of it (and of the
+// settings the user may change during the run); the run walks it to launch the jobs.
+struct AlbumPlan {
+    std::vector<PlannedPhoto> photos;
+
+    // Every picture the album holds of its photos.
+    int pictureCount() const;
+    // The first photo's page; empty without a photo.
+    std::string firstPhotoPage() const { return photos.empty() ? std::string() : photos.front().page; }
+};
+
+// The plan of the settings' photos, in their order, named as settings.photoPages says (the
+// run's planned names; for writers called alone, the rule's under the case flags).
+// facts: what each photo says of itself, in the same order; empty when the format does not
+// read them.
+AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts = {});
+
+} // namespace generator
