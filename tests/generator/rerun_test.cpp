@@ -428,7 +428,7 @@ TEST(RerunConcurrent, TwoRunsIntoOneWebFolderNeverMixTheirAlbums)
 namespace {
 
 // A run killed outright (SIGKILL: no handler runs) once it has started its record leaves
-// the temporary record, and its jobs may live on: the next run neither waits nor keeps it.
+// the temporary record; its jobs die with it: the next run neither waits nor keeps it.
 TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
 {
     Album album;
