@@ -10,9 +10,8 @@
 # with the leading segments of the mate-backgrounds photos. --record: the reader of the web
 # folder's picture record (fuzz/findings-record/, fuzz/regressions-record/). --png, --heif,
 # --avif: that decoder alone, seeded with small photos its library's encoder makes (findings
-# in fuzz/findings-png/...). libheif, libavif and their codecs are Debian's builds, as exiv2
-# is. exiv2 is Debian's build, without
-# coverage or sanitizers: the fuzzer steers by our code, and a fault inside exiv2 shows as a
+# in fuzz/findings-png/...). exiv2, libheif, libavif and their codecs are Debian's builds,
+# without coverage or sanitizers: the fuzzer steers by our code, and a fault inside exiv2 shows as a
 # crash, not as a precise report.
 # TIMEOUT (seconds an input may take, default 10): raise it on a machine shared with
 # builds, where a starved process can pass 10 s on an input that takes a tenth of that.
