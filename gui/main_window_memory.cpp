@@ -84,10 +84,8 @@ void MainWindow::restoreOptions(const RememberedChoices& choices)
         highResUrl_->setText(choices.highResUrl);
     originalUrl_->setEnabled(linkOriginal_->isChecked());
     highResUrl_->setEnabled(linkHighRes_->isChecked());
-    if (QAbstractButton* sound = sounds_->button(choices.sound)) {
+    if (QAbstractButton* sound = sounds_->button(choices.sound))
         sound->setChecked(true);
-        soundChosen();
-    }
 }
 
 void MainWindow::restoreBackground(const RememberedChoices& choices)
