@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         // What brunsk writes must itself be a JPEG of the promised size, carrying the
         // profile it read, chunk for chunk.
-        if (header.profile.bytes() > photo::kMaxProfileBytes)
+        if (header.profile.bytes() > photo::kMaxProfileBytes + std::int64_t(header.profile.chunks.size()) * 14)
             std::abort();
         const std::vector<std::uint8_t> out = resizer::encodeJpeg(r.image, header.multipleScans, header.profile);
         photo::Header written;

@@ -14,6 +14,7 @@ struct ColourProfile {
     std::vector<std::vector<std::uint8_t>> chunks;
 
     bool empty() const { return chunks.empty(); }
+    // The chunks' bytes, signatures and numbers included: what a copy holds of them.
     std::int64_t bytes() const
     {
         std::int64_t total = 0;
@@ -23,7 +24,8 @@ struct ColourProfile {
     }
 };
 
-// Profile bytes kept from one photo; a larger set is dropped whole. Display and camera
+// Profile bytes kept from one photo (the profile's own, without the chunks' signatures
+// and numbers); a larger set is dropped whole. Display and camera
 // profiles take a few kilobytes, the largest printer tables a few megabytes.
 inline constexpr std::int64_t kMaxProfileBytes = std::int64_t(4) << 20;
 

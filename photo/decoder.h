@@ -88,4 +88,18 @@ public:
 // library filling in what is missing.
 std::unique_ptr<Decoder> openJpeg(const Source& source);
 
+// A PNG: the image before any animation's frames; palettes, grey and transparency made
+// R G B, alpha composited over white, 16-bit samples rounded once to 8 bits. Its eXIf
+// orientation and iCCP profile count as a JPEG's do.
+std::unique_ptr<Decoder> openPng(const Source& source);
+
+// A HEIF photo (HEIC): its primary image, upright by its own transforms (orientation 1).
+std::unique_ptr<Decoder> openHeif(const Source& source);
+
+// An AVIF photo: its first frame, its rotation and mirror given as the orientation.
+std::unique_ptr<Decoder> openAvif(const Source& source);
+
+// The decoder for the kind of photo the first bytes tell: PNG, HEIF, AVIF, else JPEG.
+std::unique_ptr<Decoder> openPhoto(const Source& source);
+
 } // namespace photo

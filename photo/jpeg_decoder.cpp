@@ -304,7 +304,8 @@ boolean readApp2(j_decompress_ptr cinfo)
         return TRUE;
     if (!state->headerRead && !state->profileTooLarge) {
         if (readSignature(cinfo, kIccSignature, sizeof kIccSignature, length)) {
-            state->profileBytes += std::int64_t(sizeof kIccSignature) + length;
+            // Only the profile's own bytes count: not the signature, sequence number and count.
+            state->profileBytes += std::max<long>(length - 2, 0);
             if (state->profileBytes > kMaxProfileBytes) {
                 state->profileTooLarge = true;
                 state->profileChunks.clear();

@@ -35,8 +35,10 @@ void printHelp()
 {
     printUsage();
     printLine("");
-    printLine("R\xC3\xA9" "duit ou agrandit une image JPEG pour que son plus grand c\xC3\xB4t\xC3\xA9 mesure [size] pixels");
-    printLine("(filtre Lanczos3), et l'enregistre en JPEG de qualit\xC3\xA9 90 sous [output].");
+    printLine("R\xC3\xA9" "duit ou agrandit une photo JPEG, PNG, HEIC ou AVIF pour que son plus grand c\xC3\xB4t\xC3\xA9");
+    printLine("mesure [size] pixels (filtre Lanczos3), et l'enregistre en JPEG de qualit\xC3\xA9 90 sous [output],");
+    printLine("redress\xC3\xA9" "e selon son orientation. La transparence est pos\xC3\xA9" "e sur du blanc, les images de 10");
+    printLine(" \xC3\xA0 16 bits ramen\xC3\xA9" "es \xC3\xA0 8 bits, et d'une image anim\xC3\xA9" "e seule la premi\xC3\xA8re est prise.");
     printLine("Une entr\xC3\xA9" "e progressive donne une sortie progressive ; une entr\xC3\xA9" "e en niveaux de gris");
     printLine("donne une image RVB grise. Un fichier de sortie existant n'est remplac\xC3\xA9 qu'une fois");
     printLine("la nouvelle image enti\xC3\xA8rement \xC3\xA9" "crite ; une sortie qui n'est pas un fichier ordinaire");

@@ -262,7 +262,7 @@ static_assert(photo::kRowsPerRead <= kRowsPerBand);
 
 std::unique_ptr<photo::Decoder> openDecoder(const photo::Source& source)
 {
-    return photo::openJpeg(source);
+    return photo::openPhoto(source);
 }
 
 bool progressiveCopies(const photo::Header& header, CopyScans scans)

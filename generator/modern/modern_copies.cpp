@@ -70,9 +70,9 @@ std::vector<std::string> modernFolders()
 {
     std::vector<std::string> folders{kModernPhotoFolder, kModernImageFolder};
     for (const int step : kThumbnailSteps)
-        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
+        folders.push_back(modernImageSubFolder(step));
     for (const int step : kPhotoSteps)
-        folders.push_back(std::string(kModernImageFolder) + "/" + std::to_string(step));
+        folders.push_back(modernImageSubFolder(step));
     return folders;
 }
 

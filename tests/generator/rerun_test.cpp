@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 
@@ -428,7 +429,7 @@ TEST(RerunConcurrent, TwoRunsIntoOneWebFolderNeverMixTheirAlbums)
 namespace {
 
 // A run killed outright (SIGKILL: no handler runs) once it has started its record leaves
-// the temporary record, and its jobs may live on: the next run neither waits nor keeps it.
+// the temporary record; its jobs die with it: the next run neither waits nor keeps it.
 TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
 {
     Album album;
@@ -470,6 +471,16 @@ TEST(RerunRecord, RunKilledOutrightLeavesNeitherItsLockNorItsTemporaryRecord)
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it could be killed";
     ASSERT_EQ(temporaries().size(), 1u);
+    // Its job holds the lock until the kernel has delivered its death signal too: a moment
+    // that a loaded machine can stretch, and that the rerun would rightly wait out.
+    {
+        const int lock = ::open((album.web + "/" + generator::kWebFolderLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        const auto freeBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::flock(lock, LOCK_EX | LOCK_NB) != 0 && std::chrono::steady_clock::now() < freeBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(lock);
+    }
 
     const fixtures::ProcessResult next = album.run(album.web);
     EXPECT_EQ(next.status, 0) << next.err;

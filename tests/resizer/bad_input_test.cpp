@@ -368,7 +368,7 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
              makeSparse(dir.file("zeros.jpg"), {}, off_t(3) << 30);
              return dir.file("zeros.jpg");
          },
-         "ce n'est pas une image JPEG", 1.0, 64},
+         "ce n'est pas une image JPEG, PNG, HEIC ou AVIF", 1.0, 64},
         // What follows the image data is never read.
         {"photo then 3 GB of zeros",
          [&] {

@@ -304,8 +304,8 @@ TEST(BrunskJob, FailuresKeepAnExistingOutputAndLeaveNoStrayFile)
     } cases[] = {
         {"64", "missing.jpg", "out.jpg", kNoSuchPhoto},
         {"64", "empty.jpg", "out.jpg", "la photo est un fichier vide"},
-        {"64", "text.jpg", "out.jpg", "ce n'est pas une image JPEG"},
-        {"64", "png.jpg", "out.jpg", "ce n'est pas une image JPEG"},
+        {"64", "text.jpg", "out.jpg", "ce n'est pas une image JPEG, PNG, HEIC ou AVIF"},
+        {"64", "png.jpg", "out.jpg", "image PNG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image"},
         {"64", "header.jpg", "out.jpg", kCut},
         {"64", "folder.jpg", "out.jpg", "la photo est un dossier, pas un fichier"},
         {"64", "bomb.jpg", "out.jpg", "image trop grande (plus de 268 millions de pixels)"},

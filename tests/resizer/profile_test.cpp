@@ -295,6 +295,32 @@ TEST(ColourProfile, ChunksGoOutInSequenceOrderAndBrokenSetsAreDropped)
     }
 }
 
+// The 4 MiB cap counts the profile's bytes, not the chunks' signatures and numbers: a
+// profile of 4 MiB exactly is carried whole, one byte more is dropped.
+TEST(ColourProfile, TheCapCountsTheProfilesOwnBytes)
+{
+    TempDir dir;
+    const Bytes plain = fixtures::makeJpeg({.width = 120, .height = 90});
+    const auto [plainCopy, plainSmall] = copiesOf(dir, plain);
+    for (const std::size_t size : {std::size_t(4) << 20, (std::size_t(4) << 20) + 1}) {
+        SCOPED_TRACE(size);
+        Bytes profile(size);
+        for (std::size_t i = 0; i < size; ++i)
+            profile[i] = std::uint8_t(i * 131 >> 8);
+        const std::vector<Bytes> chunks = iccSegments(profile, 65519);
+        ASSERT_EQ(chunks.size(), 65u);
+        const auto [copy, small] = copiesOf(dir, withSegments(plain, chunks));
+        if (size == std::size_t(4) << 20) {
+            std::vector<Bytes> expected = {jfifOf(plainCopy)};
+            expected.insert(expected.end(), chunks.begin(), chunks.end());
+            EXPECT_EQ(metadataSegments(copy), expected);
+        } else {
+            EXPECT_TRUE(copy == plainCopy);
+            EXPECT_TRUE(small == plainSmall);
+        }
+    }
+}
+
 TEST(ColourProfile, UntaggedCopiesAreThoseOfEarlierBuilds)
 {
     // Hashes of the copies the build before colour profiles wrote, with this system's
