@@ -597,6 +597,53 @@ bool mayHoldDate(const std::string& packet, bool withTime)
 
 // ---------------------------------------------------------------------------------------
 
+// An Exif date with its own offset, else the camera clock's (a camera that gives one offset
+// gives its clock's).
+std::optional<DateTaken> exifDate(const std::string& text, const std::string& offset, std::optional<int> clockOffset)
+{
+    auto date = parseDate(text, false);
+    if (date) {
+        date->offsetMinutes = parseOffsetText(offset);
+        if (!date->offsetMinutes)
+            date->offsetMinutes = clockOffset;
+    }
+    return date;
+}
+
+// The XMP dates carry their offset, which may be all an Exif date lacks.
+void takeXmpDates(const XmpTexts& xmp, std::optional<DateTaken>& taken)
+{
+    for (const std::string* text : {&xmp.dateOriginal, &xmp.dateCreated}) {
+        const auto date = parseDate(*text, true);
+        if (!date)
+            continue;
+        if (!taken) {
+            taken = date;
+        } else if (!taken->offsetMinutes && date->offsetMinutes && date->timeKnown
+                   && std::tie(date->year, date->month, date->day, date->hour, date->minute)
+                       == std::tie(taken->year, taken->month, taken->day, taken->hour, taken->minute)) {
+            taken->offsetMinutes = date->offsetMinutes;
+        }
+    }
+}
+
+// The first caption that is not a camera's placeholder: XMP, then IPTC, then Exif.
+std::string chosenCaption(const PhotoFacts& facts, const XmpTexts& xmp, const photo::JpegSegments& segments,
+                          const ExifTexts& exif)
+{
+    const auto usable = [&](const std::string& caption) {
+        return !caption.empty() && !isPlaceholder(caption, facts.make, facts.model);
+    };
+    std::string caption = cleanText(xmp.description, Charset::Utf8, kCaptionBytes);
+    if (!usable(caption) && !segments.photoshop.empty()) {
+        const IptcTexts iptc = readIptc(segments.photoshop);
+        caption = cleanText(iptc.caption, iptc.charset, kCaptionBytes);
+    }
+    if (!usable(caption))
+        caption = cleanText(untilNul(exif.description), Charset::Guess, kCaptionBytes);
+    return usable(caption) ? caption : std::string();
+}
+
 PhotoFacts readOpenPhoto(int fd)
 {
     PhotoFacts facts;
@@ -612,18 +659,11 @@ PhotoFacts readOpenPhoto(int fd)
 
     prepareExiv2();
     const ExifTexts exif = segments.exif.empty() ? ExifTexts{} : readExif(segments.exif);
-
     facts.make = cleanText(exif.make, Charset::Guess, kNameBytes);
     facts.model = cleanText(exif.model, Charset::Guess, kNameBytes);
 
-    // A camera that gives one offset gives its clock's: the file's own offset stands in.
     const std::optional<int> clockOffset = parseOffsetText(exif.offset);
-    if (auto date = parseDate(exif.dateOriginal, false)) {
-        date->offsetMinutes = parseOffsetText(exif.offsetOriginal);
-        if (!date->offsetMinutes)
-            date->offsetMinutes = clockOffset;
-        facts.taken = date;
-    }
+    facts.taken = exifDate(exif.dateOriginal, exif.offsetOriginal, clockOffset);
     // The toolkit's parse of a packet is the dearest part of a photo (0.1 to 0.4 ms): it is
     // left out when the packet cannot hold what is missing, its names spelled out in it.
     const std::string& packet = segments.xmp;
@@ -631,41 +671,11 @@ PhotoFacts readOpenPhoto(int fd)
         || (!facts.taken && mayHoldDate(packet, false))
         || (facts.taken && !facts.taken->offsetMinutes && mayHoldDate(packet, true));
     const XmpTexts xmp = xmpWanted ? readXmp(packet) : XmpTexts{};
-    // The XMP dates carry their offset, which may be all an Exif date lacks.
-    for (const std::string* text : {&xmp.dateOriginal, &xmp.dateCreated}) {
-        const auto date = parseDate(*text, true);
-        if (!date)
-            continue;
-        if (!facts.taken) {
-            facts.taken = date;
-        } else if (!facts.taken->offsetMinutes && date->offsetMinutes && date->timeKnown
-                   && std::tie(date->year, date->month, date->day, date->hour, date->minute)
-                       == std::tie(facts.taken->year, facts.taken->month, facts.taken->day, facts.taken->hour,
-                                   facts.taken->minute)) {
-            facts.taken->offsetMinutes = date->offsetMinutes;
-        }
-    }
-    if (!facts.taken) {
-        if (auto date = parseDate(exif.dateDigitized, false)) {
-            date->offsetMinutes = parseOffsetText(exif.offsetDigitized);
-            if (!date->offsetMinutes)
-                date->offsetMinutes = clockOffset;
-            facts.taken = date;
-        }
-    }
+    takeXmpDates(xmp, facts.taken);
+    if (!facts.taken)
+        facts.taken = exifDate(exif.dateDigitized, exif.offsetDigitized, clockOffset);
 
-    const auto usable = [&](const std::string& caption) {
-        return !caption.empty() && !isPlaceholder(caption, facts.make, facts.model);
-    };
-    std::string caption = cleanText(xmp.description, Charset::Utf8, kCaptionBytes);
-    if (!usable(caption) && !segments.photoshop.empty()) {
-        const IptcTexts iptc = readIptc(segments.photoshop);
-        caption = cleanText(iptc.caption, iptc.charset, kCaptionBytes);
-    }
-    if (!usable(caption))
-        caption = cleanText(untilNul(exif.description), Charset::Guess, kCaptionBytes);
-    if (usable(caption))
-        facts.caption = std::move(caption);
+    facts.caption = chosenCaption(facts, xmp, segments, exif);
     return facts;
 }
 
