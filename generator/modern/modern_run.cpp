@@ -12,6 +12,7 @@
 #include "generator/modern/modern_plan.h"
 #include "generator/run/album_plan.h"
 #include "generator/run/data_files.h"
+#include "generator/run/photo_order.h"
 #include "generator/run/run_context.h"
 #include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
@@ -34,30 +35,6 @@ void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& fold
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     refusePhotoFolderInsideAlbum(settings, names);
-}
-
-// What each photo says of itself, in list order.
-std::vector<PhotoFacts> readAllFacts(const AlbumSettings& settings, RunHost& host)
-{
-    host.setStatus("lecture des photos ");
-    std::vector<PhotoFacts> facts;
-    facts.reserve(settings.photoFiles.size());
-    for (const std::string& listed : settings.photoFiles) {
-        stopIfRequested(host);
-        facts.push_back(readPhotoFacts(settings.photoFolder + listed));
-        host.yield();
-    }
-    return facts;
-}
-
-template <typename T>
-void permute(std::vector<T>& items, const std::vector<std::size_t>& order)
-{
-    std::vector<T> ordered;
-    ordered.reserve(items.size());
-    for (const std::size_t from : order)
-        ordered.push_back(std::move(items[from]));
-    items = std::move(ordered);
 }
 
 // The photos' facts in the album's order: the photo list, and the names planned already,
@@ -133,12 +110,6 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
 }
 
 } // namespace
-
-void putInDateOrder(AlbumSettings& settings, RunHost& host)
-{
-    std::vector<PhotoFacts> facts = readAllFacts(settings, host);
-    permute(settings.photoFiles, dateOrder(facts));
-}
 
 void ModernRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
                const std::function<void(int)>& picturesPlanned)

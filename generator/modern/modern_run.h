@@ -14,9 +14,4 @@ namespace generator {
 void ModernRun(AlbumSettings& settings, RunHost& host, const RunTools& tools,
                const std::function<void(int)>& picturesPlanned = {});
 
-// Puts settings.photoFiles in date order (oldest first, undated photos after, in their
-// order), as read from the photos themselves. For the classic formats, asked by
-// --order date or the window.
-void putInDateOrder(AlbumSettings& settings, RunHost& host);
-
 } // namespace generator

@@ -10,6 +10,7 @@
 #include "generator/run/album_plan.h"
 #include "generator/run/classic_run.h"
 #include "generator/run/data_files.h"
+#include "generator/run/photo_order.h"
 #include "generator/run/run_context.h"
 #include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
