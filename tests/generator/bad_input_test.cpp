@@ -480,8 +480,8 @@ TEST_P(GenerationRunRows, OutcomeAndWholePages)
 INSTANTIATE_TEST_SUITE_P(BadInput, GenerationRunRows, testing::ValuesIn(kRunRows),
                          [](const testing::TestParamInfo<RunRow>& row) { return std::string(row.param.name); });
 
-// The peak memory of a run must not grow with its photos beyond their list: nothing is
-// kept per job or per page. The stand-in resizer lets thousands of jobs run in seconds;
+// The peak memory of a run must not grow with its photos beyond their list and its plan
+// (each photo's names and pictures): nothing is kept per job or per page. The stand-in resizer lets thousands of jobs run in seconds;
 // ASan's quarantine is turned off for the run, or memory freed would count as held.
 TEST(GenerationRunMemory, PeakDoesNotGrowWithThePhotoCount)
 {
@@ -523,8 +523,9 @@ TEST(GenerationRunMemory, PeakDoesNotGrowWithThePhotoCount)
     }
     std::printf("pic de mémoire : %ld Kio pour 200 photos (%.1f s), %ld Kio pour 2000 (%.1f s)\n",
                 measures[0].peakKilobytes, measures[0].seconds, measures[1].peakKilobytes, measures[1].seconds);
-    // The names of 1800 photos take some 100 KiB; a record kept per job would take megabytes.
-    EXPECT_LT(measures[1].peakKilobytes - measures[0].peakKilobytes, 1536);
+    // The plan of 1800 photos takes some 1.2 MiB (2 MiB with the sanitizer's padding); the
+    // pages' texts or a record kept per job would take several times that.
+    EXPECT_LT(measures[1].peakKilobytes - measures[0].peakKilobytes, 2700);
 }
 
 // In-process runs, whose launcher writes each job's picture at once (a stand-in for the

@@ -8,6 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+// HEIC fixtures are encoded with x265 (through libheif), which keeps some of what it
+// allocates until the process ends; the sanitizer build would call that our leak.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+
 namespace fixtures {
 
 namespace {
