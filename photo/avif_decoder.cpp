@@ -20,12 +20,20 @@ namespace photo {
 namespace {
 
 // libavif's functions, found when the first AVIF photo comes.
-#define PHOTO_AVIF_FUNCTIONS(X)                                                                                        \
-    X(avifDecoderCreate)                                                                                               \
-    X(avifDecoderDestroy)                                                                                              \
-    X(avifDecoderNextImage) X(avifDecoderParse) X(avifDecoderSetIO) X(avifDecoderSetIOMemory) X(avifImageYUVToRGB)     \
-        X(avifColorPrimariesGetValues) X(avifRGBImageAllocatePixels) X(avifRGBImageFreePixels)                         \
-            X(avifRGBImageSetDefaults)
+// clang-format off
+#define PHOTO_AVIF_FUNCTIONS(X)         \
+    X(avifDecoderCreate)                \
+    X(avifDecoderDestroy)               \
+    X(avifDecoderNextImage)             \
+    X(avifDecoderParse)                 \
+    X(avifDecoderSetIO)                 \
+    X(avifDecoderSetIOMemory)           \
+    X(avifImageYUVToRGB)                \
+    X(avifColorPrimariesGetValues)      \
+    X(avifRGBImageAllocatePixels)       \
+    X(avifRGBImageFreePixels)           \
+    X(avifRGBImageSetDefaults)
+// clang-format on
 
 struct AvifApi {
     PHOTO_AVIF_FUNCTIONS(PHOTO_DECLARE_FUNCTION)

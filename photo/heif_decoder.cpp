@@ -21,21 +21,35 @@ namespace photo {
 namespace {
 
 // libheif's functions, found when the first HEIF photo comes.
-#define PHOTO_HEIF_FUNCTIONS(X)                                                                                        \
-    X(heif_context_alloc)                                                                                              \
-    X(heif_context_free)                                                                                               \
-    X(heif_context_get_primary_image_handle) X(heif_context_read_from_memory_without_copy)                             \
-        X(heif_context_read_from_reader) X(heif_context_set_max_decoding_threads)                                      \
-            X(heif_context_set_maximum_image_size_limit) X(heif_decode_image) X(heif_decoding_options_alloc)           \
-                X(heif_decoding_options_free) X(heif_image_get_bits_per_pixel_range) X(heif_image_get_height)          \
-                    X(heif_image_get_plane_readonly) X(heif_image_get_width)                                           \
-                        X(heif_image_handle_get_color_profile_type) X(heif_image_handle_get_height)                    \
-                            X(heif_image_handle_get_luma_bits_per_pixel) X(heif_image_handle_get_nclx_color_profile)   \
-                                X(heif_nclx_color_profile_free) X(heif_image_handle_get_raw_color_profile)             \
-                                    X(heif_image_handle_get_raw_color_profile_size) X(heif_image_handle_get_width)     \
-                                        X(heif_image_handle_has_alpha_channel)                                         \
-                                            X(heif_image_handle_is_premultiplied_alpha) X(heif_image_handle_release)   \
-                                                X(heif_image_release)
+// clang-format off
+#define PHOTO_HEIF_FUNCTIONS(X)                          \
+    X(heif_context_alloc)                                \
+    X(heif_context_free)                                 \
+    X(heif_context_get_primary_image_handle)             \
+    X(heif_context_read_from_memory_without_copy)        \
+    X(heif_context_read_from_reader)                     \
+    X(heif_context_set_max_decoding_threads)             \
+    X(heif_context_set_maximum_image_size_limit)         \
+    X(heif_decode_image)                                 \
+    X(heif_decoding_options_alloc)                       \
+    X(heif_decoding_options_free)                        \
+    X(heif_image_get_bits_per_pixel_range)               \
+    X(heif_image_get_height)                             \
+    X(heif_image_get_plane_readonly)                     \
+    X(heif_image_get_width)                              \
+    X(heif_image_handle_get_color_profile_type)          \
+    X(heif_image_handle_get_height)                      \
+    X(heif_image_handle_get_luma_bits_per_pixel)         \
+    X(heif_image_handle_get_nclx_color_profile)          \
+    X(heif_nclx_color_profile_free)                      \
+    X(heif_image_handle_get_raw_color_profile)           \
+    X(heif_image_handle_get_raw_color_profile_size)      \
+    X(heif_image_handle_get_width)                       \
+    X(heif_image_handle_has_alpha_channel)               \
+    X(heif_image_handle_is_premultiplied_alpha)          \
+    X(heif_image_handle_release)                         \
+    X(heif_image_release)
+// clang-format on
 
 struct HeifApi {
     PHOTO_HEIF_FUNCTIONS(PHOTO_DECLARE_FUNCTION)

@@ -25,18 +25,39 @@ namespace {
 
 // libpng's functions, found when the first PNG comes: linked, libpng and zlib would be
 // loaded by every JPEG job too.
-#define PHOTO_PNG_FUNCTIONS(X)                                                                                         \
-    X(png_create_info_struct)                                                                                          \
-    X(png_create_read_struct)                                                                                          \
-    X(png_destroy_read_struct)                                                                                         \
-    X(png_get_bit_depth)                                                                                               \
-    X(png_get_channels) X(png_get_color_type) X(png_get_eXIf_1) X(png_get_error_ptr) X(png_get_iCCP)                   \
-        X(png_get_image_height) X(png_get_image_width) X(png_get_io_ptr) X(png_get_rowbytes) X(png_get_valid)          \
-            X(png_read_image) X(png_read_info) X(png_read_row) X(png_read_update_info) X(png_set_benign_errors)        \
-                X(png_set_chunk_cache_max) X(png_set_chunk_malloc_max) X(png_set_expand_gray_1_2_4_to_8)               \
-                    X(png_set_gray_to_rgb) X(png_set_interlace_handling) X(png_set_keep_unknown_chunks)                \
-                        X(png_set_longjmp_fn) X(png_set_palette_to_rgb) X(png_set_read_fn) X(png_set_swap)             \
-                            X(png_set_tRNS_to_alpha)
+// clang-format off
+#define PHOTO_PNG_FUNCTIONS(X)             \
+    X(png_create_info_struct)              \
+    X(png_create_read_struct)              \
+    X(png_destroy_read_struct)             \
+    X(png_get_bit_depth)                   \
+    X(png_get_channels)                    \
+    X(png_get_color_type)                  \
+    X(png_get_eXIf_1)                      \
+    X(png_get_error_ptr)                   \
+    X(png_get_iCCP)                        \
+    X(png_get_image_height)                \
+    X(png_get_image_width)                 \
+    X(png_get_io_ptr)                      \
+    X(png_get_rowbytes)                    \
+    X(png_get_valid)                       \
+    X(png_read_image)                      \
+    X(png_read_info)                       \
+    X(png_read_row)                        \
+    X(png_read_update_info)                \
+    X(png_set_benign_errors)               \
+    X(png_set_chunk_cache_max)             \
+    X(png_set_chunk_malloc_max)            \
+    X(png_set_expand_gray_1_2_4_to_8)      \
+    X(png_set_gray_to_rgb)                 \
+    X(png_set_interlace_handling)          \
+    X(png_set_keep_unknown_chunks)         \
+    X(png_set_longjmp_fn)                  \
+    X(png_set_palette_to_rgb)              \
+    X(png_set_read_fn)                     \
+    X(png_set_swap)                        \
+    X(png_set_tRNS_to_alpha)
+// clang-format on
 
 struct PngApi {
     PHOTO_PNG_FUNCTIONS(PHOTO_DECLARE_FUNCTION)
