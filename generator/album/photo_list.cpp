@@ -2,6 +2,7 @@
 
 #include "generator/album/album_file.h"
 #include "generator/album/generation_error.h"
+#include "generator/album/media_kind.h"
 #include "generator/album/photo_names.h"
 
 #include <unicode/coll.h>
@@ -19,17 +20,7 @@ namespace generator {
 
 bool isPhotoName(const std::string& name)
 {
-    if (name.empty() || name.front() == '.')
-        return false;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0)
-        return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension == "jpg" || extension == "jpeg";
+    return mediaKindOfName(name) == MediaKind::Jpeg;
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "generator/album/album_file.h"
+#include "generator/album/media_kind.h"
 #include "generator/album/photo_list.h"
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/process.h"
@@ -115,3 +116,25 @@ TEST(AlbumFile, AlbumPhotosLeaveTheExcludedOut)
 }
 
 } // namespace
+
+TEST(MediaKind, ExtensionsInAnyCase)
+{
+    const struct {
+        const char* name;
+        generator::MediaKind kind;
+    } cases[] = {
+        {"a.jpg", generator::MediaKind::Jpeg},       {"A.JPEG", generator::MediaKind::Jpeg},
+        {"IMG_1.HEIC", generator::MediaKind::Heif},  {"x.heif", generator::MediaKind::Heif},
+        {"écran.Png", generator::MediaKind::Png},    {"p.avif", generator::MediaKind::Avif},
+        {"clip.MOV", generator::MediaKind::Clip},    {"c.mp4", generator::MediaKind::Clip},
+        {"c.m4v", generator::MediaKind::Clip},       {"c.webm", generator::MediaKind::Clip},
+        {"c.mkv", generator::MediaKind::Clip},       {"c.avi", generator::MediaKind::Clip},
+        {".cache.jpg", generator::MediaKind::Other}, {".jpg", generator::MediaKind::Other},
+        {"jpg", generator::MediaKind::Other},        {"notes.txt", generator::MediaKind::Other},
+        {"a.jpg.part", generator::MediaKind::Other}, {"", generator::MediaKind::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generator::mediaKindOfName(c.name), c.kind) << c.name;
+    EXPECT_TRUE(generator::isStillPhoto(generator::MediaKind::Avif));
+    EXPECT_FALSE(generator::isStillPhoto(generator::MediaKind::Clip));
+}
