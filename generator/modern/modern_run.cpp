@@ -90,6 +90,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     const AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host));
     if (picturesPlanned)
         picturesPlanned(plan.pictureCount());
+    if (tools.planned)
+        tools.planned(plan);
 
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
