@@ -1,5 +1,7 @@
 #include "generator/jobs/recorded_jobs.h"
 
+#include "generator/web/album_folders.h"
+
 namespace generator {
 
 RecordedJobs::RecordedJobs(JobSink& next, const std::string& webFolder, bool remakeAll, Skipped skipped, Notice notice)
@@ -53,6 +55,19 @@ void RecordedJobs::save()
 {
     if (used_)
         made_.commit();
+}
+
+RemovedFiles RecordedJobs::save(AlbumFolders& folders, const std::vector<std::uint64_t>& planned, bool remove)
+{
+    if (!used_ && folders.written().empty())
+        return {};
+    for (const AlbumFolders::Written& file : folders.written())
+        made_.addFile(file.relative, file.facts);
+    for (const std::string& folder : folders.madeFolders())
+        made_.addFolder(folder);
+    const RemovedFiles removed = sweepEarlierRecord(folders, planned, remove, made_);
+    made_.commit();
+    return removed;
 }
 
 // At the first launch, which comes after the run has taken the web folder's lock: read any

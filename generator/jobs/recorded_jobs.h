@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/jobs/job_sink.h"
+#include "generator/web/album_sweep.h"
 #include "generator/web/picture_record.h"
 
 #include <functional>
@@ -29,6 +30,10 @@ public:
     // Saves what the next run may skip; the album is whole without it. A run that made no
     // picture (refused, stopped at once) leaves the web folder as it was.
     void save();
+    // The same, the record naming too every other file the run wrote and folder it made
+    // (through folders), and what the earlier record named: when remove is true, what the
+    // new album no longer holds (planned: pathHashes of the plan) is removed instead.
+    RemovedFiles save(AlbumFolders& folders, const std::vector<std::uint64_t>& planned, bool remove);
 
 private:
     void readOldRecord();

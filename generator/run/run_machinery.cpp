@@ -5,6 +5,7 @@
 #include "generator/jobs/job_pool.h"
 #include "generator/jobs/jobs_keep_busy.h"
 #include "generator/jobs/pacing.h"
+#include "generator/run/album_plan.h"
 #include "generator/run/generation_run.h"
 #include "generator/run/launch_chain.h"
 #include "generator/run/picture_check.h"
@@ -75,8 +76,19 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     spawner.onJobEnded = [&](const SpawnLauncher::Job& process) { chain.processEnded(process); };
 
     RunOutcome outcome;
+    std::vector<std::uint64_t> plannedPaths; // every path the plan writes, once planned
+    bool wasPlanned = false;
     try {
-        const RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders};
+        RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders};
+        tools.planned = [&](const AlbumPlan& plan) {
+            const std::vector<std::string> files = plannedFiles(plan);
+            // The format's own folders are made even when no picture goes in them.
+            std::vector<std::string> folderList = plannedFolders(files);
+            for (const char* folder : albumFormat(settings.pageFormat).folders)
+                folderList.emplace_back(folder);
+            plannedPaths = pathHashes(files, folderList);
+            wasPlanned = true;
+        };
         albumFormat(settings.pageFormat).run(settings, runHost, tools, [&](int planned) {
             counts.total = std::max(planned, 1);
         });
@@ -92,7 +104,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     pool.waitForAll();
     if (host.stopRequested())
         outcome.ending = RunOutcome::Ending::stopped;
-    chain.save();
+    // Only a run that walked its whole plan knows what the album no longer holds.
+    outcome.removed = chain.save(plannedPaths, wasPlanned && outcome.ending == RunOutcome::Ending::complete);
     outcome.upToDatePictures = counts.upToDate;
     finishOutcome(outcome, settings, folders, pictures);
     // Every job has ended and the record is saved: the next run may start while this
