@@ -19,7 +19,10 @@ public:
     using Skipped = std::function<void(const ResizeJob&)>;
     using Notice = std::function<void(const std::string&)>;
 
-    RecordedJobs(JobSink& next, const std::string& webFolder, bool remakeAll, Skipped skipped, Notice notice);
+    // folders: the run's open folders, through which the record is read and written and
+    // each picture looked at; none: by paths.
+    RecordedJobs(JobSink& next, const std::string& webFolder, bool remakeAll, Skipped skipped, Notice notice,
+                 AlbumFolders* folders = nullptr);
 
     // A job left with no copy is not started.
     void launch(const ResizeJob& job) override;
@@ -37,12 +40,16 @@ public:
 
 private:
     void readOldRecord();
+    bool copyUpToDate(const std::string& path, const ResizeJob& job, const ResizeCopy& copy);
+    // The picture's facts through the folder the run opened; false when it cannot be seen.
+    bool pictureFacts(const std::string& path, FileFacts& facts);
 
     JobSink& next_;
     std::string webFolder_;
     bool remakeAll_;
     Skipped skipped_;
     Notice notice_;
+    AlbumFolders* folders_;
     PictureRecord old_;
     PictureRecordWriter made_;
     std::map<std::string, PictureSource> pending_; // by the copy's path

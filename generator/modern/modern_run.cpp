@@ -98,7 +98,7 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     refuseUnsafeFolders(settings, folders);
     // The one place before the first write.
     if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
+        tools.webFolderLock->acquire(folders, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
 

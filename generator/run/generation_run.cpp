@@ -34,7 +34,7 @@ void prepareFolders(const AlbumSettings& settings, RunHost& host, const RunTools
     for (const char* folder : albumFormat(settings.pageFormat).folders)
         folders.refuseWhatIsNoFolder(folder);
     if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
+        tools.webFolderLock->acquire(folders, host);
     folders.folder(kJpegFolder);
 }
 

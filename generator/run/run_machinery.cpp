@@ -21,8 +21,11 @@ namespace generator {
 
 namespace {
 
-std::string entryPageOf(const AlbumSettings& settings)
+// In the folder the run really wrote, whatever its path leads to now.
+std::string entryPageOf(const AlbumSettings& settings, const AlbumFolders& folders)
 {
+    if (!folders.openedFolder().empty())
+        return folders.openedFolder() + albumFormat(settings.pageFormat).entryPage;
     const std::string entry = settings.webFolder + albumFormat(settings.pageFormat).entryPage;
     std::error_code error;
     const std::filesystem::path page = std::filesystem::absolute(entry, error);
@@ -43,7 +46,7 @@ void finishOutcome(RunOutcome& outcome, const AlbumSettings& settings, AlbumFold
     outcome.problems = pictures.takeProblems();
     if (outcome.ending == RunOutcome::Ending::complete && !outcome.problems.empty())
         outcome.ending = RunOutcome::Ending::incomplete;
-    outcome.entryPage = entryPageOf(settings);
+    outcome.entryPage = entryPageOf(settings, folders);
 }
 
 } // namespace

@@ -76,6 +76,10 @@ void AlbumFolders::open()
     if (web_ < 0)
         throw GenerationError("impossible d'ouvrir le dossier « " + folder
                               + " » : " + frenchReason(systemError(errno)));
+    std::error_code error;
+    const fs::path resolved = fs::read_symlink("/proc/self/fd/" + std::to_string(web_), error);
+    if (!error && resolved.is_absolute())
+        opened_folder_ = withTrailingSeparator(resolved.string());
 }
 
 void AlbumFolders::refuseWhatIsNoFolder(const std::string& relative) const

@@ -64,6 +64,10 @@ public:
     // The web folder as the run opened it; -1 before open().
     int webDescriptor() const { return web_; }
     const std::string& webFolderText() const { return webFolder_; }
+    // The web folder the run opened, as the system resolved it then (absolute, with its
+    // separator): a link given as the web folder and retargeted later changes nothing of
+    // where the album went. Empty before open() or when the system cannot tell.
+    const std::string& openedFolder() const { return opened_folder_; }
 
 private:
     std::string webFolder_;
@@ -71,6 +75,7 @@ private:
     std::map<std::string, int> opened_; // relative folder text -> descriptor
     std::vector<Written> written_;
     std::vector<std::string> made_;
+    std::string opened_folder_;
 };
 
 // A folder under the web folder (webFd) opened step by step, never through a link and never

@@ -386,6 +386,18 @@ bool PictureRecord::upToDate(const std::string& webFolder, const std::string& pi
     return recorded && photoSource(photo, size, now) && pictureFacts(picture, now) && *recorded == now;
 }
 
+bool PictureRecord::upToDate(const std::string& webFolder, const std::string& picture, const FileFacts& pictureNow,
+                             const std::string& photo, int size) const
+{
+    std::string relative;
+    PictureSource now;
+    if (!relativePicture(webFolder, picture, relative) || pictureNow.bytes == 0)
+        return false;
+    now.picture = pictureNow;
+    const PictureSource* recorded = find(relative);
+    return recorded && photoSource(photo, size, now) && *recorded == now;
+}
+
 void PictureRecord::keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const
 {
     std::string relative;
@@ -403,7 +415,7 @@ PictureRecordWriter::~PictureRecordWriter()
 {
     if (file_) {
         std::fclose(file_);
-        ::unlink(temp_.c_str());
+        ::unlinkat(folder_, temp_.c_str(), 0);
     }
 }
 
@@ -412,11 +424,12 @@ bool PictureRecordWriter::open()
     if (file_ || failed_)
         return file_ != nullptr;
     std::string name;
-    const int fd = common::createTemporaryFile(AT_FDCWD, webFolder_, name);
+    // Named relative to the web folder's descriptor when the run gave one.
+    const int fd = common::createTemporaryFile(folder_, folder_ == AT_FDCWD ? webFolder_ : std::string(), name);
     if (fd < 0 || !(file_ = ::fdopen(fd, "w"))) {
         if (fd >= 0) {
             ::close(fd);
-            ::unlink(name.c_str());
+            ::unlinkat(folder_, name.c_str(), 0);
         }
         failed_ = true;
         return false;
@@ -486,6 +499,13 @@ void PictureRecordWriter::note(const std::string& picture, PictureSource source)
         add(relative, source);
 }
 
+void PictureRecordWriter::noteRead(const std::string& picture, const PictureSource& source)
+{
+    std::string relative;
+    if (relativePicture(webFolder_, picture, relative) && source.picture.bytes != 0)
+        add(relative, source);
+}
+
 void PictureRecordWriter::commit()
 {
     if (!open())
@@ -495,9 +515,10 @@ void PictureRecordWriter::commit()
     const bool written = std::fflush(file) == 0 && !std::ferror(file);
     // rename() replaces a file, a link, a FIFO or a device node by name alone, without
     // opening it; a folder in the record's place makes it fail, and the folder stays.
-    if (std::fclose(file) == 0 && written && ::rename(temp_.c_str(), (webFolder_ + kPictureRecordFile).c_str()) == 0)
+    const std::string target = folder_ == AT_FDCWD ? webFolder_ + kPictureRecordFile : kPictureRecordFile;
+    if (std::fclose(file) == 0 && written && ::renameat(folder_, temp_.c_str(), folder_, target.c_str()) == 0)
         return;
-    ::unlink(temp_.c_str());
+    ::unlinkat(folder_, temp_.c_str(), 0);
 }
 
 } // namespace generator

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -88,6 +90,9 @@ public:
     // True when the picture exists as it was written and was made from this photo, at
     // this size, under the current rules.
     bool upToDate(const std::string& webFolder, const std::string& picture, const std::string& photo, int size) const;
+    // The same, the picture's facts as the run read them through its own folders.
+    bool upToDate(const std::string& webFolder, const std::string& picture, const FileFacts& pictureNow,
+                  const std::string& photo, int size) const;
 
     // Passes a picture that was up to date on to the new record.
     void keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const;
@@ -124,6 +129,10 @@ public:
     // (source); the picture's own facts are read now. A picture that cannot be looked at
     // is left out, and remade next time.
     void note(const std::string& picture, PictureSource source);
+    // The same, source.picture read already through the run's own folders.
+    void noteRead(const std::string& picture, const PictureSource& source);
+    // Writes through the web folder the run opened, from the first line on.
+    void useFolder(int webFd) { folder_ = webFd; }
     void add(const std::string& relative, const PictureSource& source);
     // Another file the album wrote (a page), by its facts; a folder the album made.
     void addFile(const std::string& relative, const FileFacts& facts);
@@ -139,6 +148,7 @@ private:
     bool open();
 
     std::string webFolder_;
+    int folder_ = AT_FDCWD;
     std::string temp_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
