@@ -112,6 +112,9 @@ std::vector<Box> childBoxes(Cursor c)
 struct Item {
     std::string type;
     std::int64_t declaredPixels = 0;
+    std::int64_t declaredWidth = 0; // of its first ispe
+    std::int64_t declaredHeight = 0;
+    int quarterTurns = 0;
     std::int64_t parameterPixels = 0; // the largest picture its HEVC sequence parameters claim
     std::vector<std::pair<std::int64_t, std::int64_t>> extents; // offset, length in the file
     std::int64_t uses = 0;                                      // images it is a tile of
@@ -316,6 +319,10 @@ void readProperties(Cursor c, std::map<std::uint32_t, Item>& items)
                     const auto width = static_cast<std::int64_t>(p.take(4));
                     const auto height = static_cast<std::int64_t>(p.take(4));
                     item.declaredPixels = std::max(item.declaredPixels, width * height);
+                    if (item.declaredWidth == 0)
+                        item.declaredWidth = width, item.declaredHeight = height;
+                } else if (property.type == "irot") {
+                    item.quarterTurns = static_cast<int>(p.take(1) & 3);
                 } else if (property.type == "hvcC") {
                     item.parameterPixels = std::max(item.parameterPixels, hvcCPixels(p));
                 }
@@ -391,8 +398,14 @@ HeifCost heifCost(const Source& source)
         return cost;
     Cursor payload = top.front().payload;
     payload.take(4);
+    std::uint32_t primary = 0;
     for (const Box& box : childBoxes(payload)) {
-        if (box.type == "iinf")
+        if (box.type == "pitm") {
+            Cursor p = box.payload;
+            const int version = static_cast<int>(p.take(1));
+            p.take(3);
+            primary = static_cast<std::uint32_t>(p.take(version == 0 ? 2 : 4));
+        } else if (box.type == "iinf")
             readItemTypes(box.payload, items);
         else if (box.type == "iloc")
             readLocations(box.payload, items);
@@ -400,6 +413,13 @@ HeifCost heifCost(const Source& source)
             readTiles(box.payload, items);
         else if (box.type == "iprp")
             readProperties(box.payload, items);
+    }
+    if (const auto found = items.find(primary); found != items.end() && found->second.declaredWidth > 0
+        && found->second.declaredWidth <= std::numeric_limits<std::int32_t>::max()
+        && found->second.declaredHeight <= std::numeric_limits<std::int32_t>::max()) {
+        const bool turned = found->second.quarterTurns % 2 == 1;
+        cost.width = static_cast<int>(turned ? found->second.declaredHeight : found->second.declaredWidth);
+        cost.height = static_cast<int>(turned ? found->second.declaredWidth : found->second.declaredHeight);
     }
     for (auto& [id, item] : items) {
         if (item.type != "hvc1")

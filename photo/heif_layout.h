@@ -16,10 +16,13 @@ struct HeifCost {
     std::int64_t decodedPixels = 0;
     // The largest of those pictures, held whole while it is decoded.
     std::int64_t largestPicture = 0;
+    // The primary image's declared size, turned by its rotation (irot); 0 when not declared.
+    int width = 0;
+    int height = 0;
 };
 
-// Reads the meta box of the file (the source's first bytes onward) and sums its coded
-// pictures. What it cannot make sense of is left to libheif, which refuses it on its own;
+// Reads the meta box of a HEIF or AVIF file (the source's first bytes onward), sums its
+// coded HEVC pictures and tells the primary image's size. What it cannot make sense of is left to libheif, which refuses it on its own;
 // the reading itself stays within the meta box's bytes.
 HeifCost heifCost(const Source& source);
 
