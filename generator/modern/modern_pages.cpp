@@ -357,7 +357,7 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
     if (settings.linkHighRes)
         values["highres"] = withoutOuterBlanks(settings.highResUrl) + name;
     if (settings.linkOriginal)
-        values["original"] = withoutOuterBlanks(settings.originalUrl) + name;
+        values["original"] = withoutOuterBlanks(settings.originalUrl) + linkName(photo.original);
     return fillTemplate(templates.photo, values);
 }
 
