@@ -507,7 +507,7 @@ TEST(ModernRun, OneBadPhotoCostsOnlyItself)
 }
 
 // A phone's folder: HEIC, PNG and AVIF photos beside JPEGs. The modern album gives each JPEG
-// copies; the original keeps its own name; the classic albums leave them out and say so.
+// copies; the original link keeps the file's own name; the classic albums leave them out and say so.
 TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
 {
     fixtures::TempDir dir;
@@ -536,7 +536,7 @@ TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
         EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(web + "/photo/notes.html"));
     const std::string heicPage = readBytes(web + "/photo/img_1.heic.html");
-    EXPECT_TRUE(contains(heicPage, "https://example.org/o/img_1.heic")) << heicPage;
+    EXPECT_TRUE(contains(heicPage, "https://example.org/o/IMG_1.heic")) << heicPage;
     EXPECT_TRUE(contains(heicPage, "img_1.heic.jpg")) << heicPage;
 
     const fixtures::ProcessResult classic =
