@@ -48,7 +48,8 @@ struct Header {
     std::int64_t decodedPixels = 0;
     // Exif orientation 1 to 8 still to apply to the rows given; 1 when absent or unreadable.
     int orientation = 1;
-    // Bytes the input holds (the file's size), or -1 when the source cannot tell.
+    // Bytes of data the input really holds (storedBytes of the file), or -1 when the source
+    // cannot tell.
     std::int64_t inputBytes = -1;
     ColourProfile profile;
     // The photo's Exif trimmed to date, camera and exposure (trimmedExif); empty when none.

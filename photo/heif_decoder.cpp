@@ -1,5 +1,6 @@
 #include "photo/decoder.h"
 
+#include "common/stored_bytes.h"
 #include "photo/heif_layout.h"
 #include "photo/nclx_profile.h"
 #include "photo/samples.h"
@@ -179,7 +180,7 @@ public:
                 throw DecodeError(readReason(errno ? errno : EINVAL));
             reader_.fd = source.fd;
             reader_.size = status.st_size;
-            header_.inputBytes = status.st_size;
+            header_.inputBytes = common::storedBytes(status);
             error = heifApi().heif_context_read_from_reader(context_.get(), &kReader, &reader_, nullptr);
         } else {
             header_.inputBytes = static_cast<std::int64_t>(source.size);

@@ -1,5 +1,6 @@
 #include "photo/decoder.h"
 
+#include "common/stored_bytes.h"
 #include "photo/exif.h"
 #include "photo/row_buffer.h"
 
@@ -335,7 +336,7 @@ void readHeader(State& s)
     if (s.source.fd >= 0) {
         useDescriptor(&cinfo, s.descriptorSource, s.source.fd);
         struct stat info {};
-        h.inputBytes = ::fstat(s.source.fd, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
+        h.inputBytes = ::fstat(s.source.fd, &info) == 0 && S_ISREG(info.st_mode) ? common::storedBytes(info) : -1;
     } else {
         jpeg_mem_src(&cinfo, s.source.data, static_cast<unsigned long>(s.source.size));
         h.inputBytes = static_cast<std::int64_t>(s.source.size);

@@ -1,5 +1,6 @@
 #include "photo/decoder.h"
 
+#include "common/stored_bytes.h"
 #include "photo/exif.h"
 #include "photo/row_buffer.h"
 #include "photo/samples.h"
@@ -216,7 +217,8 @@ void readHeader(State& s)
     if (s.source.fd >= 0) {
         s.input.resize(std::size_t(1) << 16);
         struct stat status {};
-        s.header.inputBytes = ::fstat(s.source.fd, &status) == 0 && S_ISREG(status.st_mode) ? status.st_size : -1;
+        s.header.inputBytes =
+            ::fstat(s.source.fd, &status) == 0 && S_ISREG(status.st_mode) ? common::storedBytes(status) : -1;
     } else {
         s.inputEnd = s.source.size;
         s.header.inputBytes = static_cast<std::int64_t>(s.source.size);

@@ -24,13 +24,13 @@ constexpr const char* kBothFolders[] = {kJpegFolder, kMiniFolder, kMiniaFolder};
 
 constexpr AlbumFormat kFormats[] = {
     {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true, false,
-     kFramesFolders, kFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles},
+     kFramesFolders, kFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false, true,
-     kNoFramesFolders, kNoFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles},
+     kNoFramesFolders, kNoFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true,
-     kBothFolders, kBothPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles},
+     kBothFolders, kBothPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false, false,
-     kModernFolders, {}, isStillPhoto, planModernPictures, ModernRun, planModernFiles},
+     kModernFolders, {}, isStillPhoto, planModernPictures, ModernRun, planModernFiles, nullptr},
 };
 // clang-format on
 

@@ -48,6 +48,10 @@ struct AlbumFormat {
                 const std::function<void(int)>& picturesPlanned);
     // Sets plan.files: every file the album writes besides the pictures (its photos planned).
     void (*planFiles)(const AlbumSettings& settings, AlbumPlan& plan);
+    // The program's picture that takes the place of each copy of a photo that could not be
+    // made, so its pages, whose layout holds a place for it, show no broken image; none:
+    // the format leaves such a photo out.
+    const char* unreadablePicture;
 };
 
 // Every format, in the window's order (its buttons) and the console's.

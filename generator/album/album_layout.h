@@ -18,6 +18,8 @@ inline constexpr const char* kBackgroundFile = "back.gif";
 inline constexpr const char* kBackgroundData = "back.don";
 inline constexpr const char* kIndexData = "index.don";
 inline constexpr const char* kHelpFile = "aide.htm";
+// Stands for the copies of a photo that could not be read (from illisible.svg).
+inline constexpr const char* kUnreadablePictureData = "illisible.jpg";
 
 // The longer side of each kind of picture: thumbnails of the pages without frames (in
 // "mini"), of the choice frames (in "minia"), and the copy on each photo page (in "jpeg").

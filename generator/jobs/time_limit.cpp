@@ -1,23 +1,27 @@
 #include "generator/jobs/time_limit.h"
 
+#include "common/stored_bytes.h"
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+
+#include <sys/stat.h>
 
 namespace generator {
 
 std::chrono::milliseconds resizerTimeLimit(std::uintmax_t photoBytes)
 {
     using namespace std::chrono_literals;
-    return 10s + std::chrono::milliseconds(std::min<std::uintmax_t>(photoBytes / 100, 1'000'000'000));
+    // A millisecond for every 100 bytes stored; ten minutes at most, whatever the photo.
+    return 10s + std::chrono::milliseconds(std::min<std::uintmax_t>(photoBytes / 100, kLongestExtra.count()));
 }
 
 void TimeLimit::launch(const ResizeJob& job)
 {
     ResizeJob timed = job;
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(job.photo, error);
-    const auto limit = resizerTimeLimit(error ? 0 : bytes);
+    // The bytes brunsk can read, not the size a sparse file claims.
+    struct stat info {};
+    const bool known = ::stat(job.photo.c_str(), &info) == 0;
+    const auto limit = resizerTimeLimit(known ? static_cast<std::uintmax_t>(common::storedBytes(info)) : 0);
     timed.timeLimit = std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * scale_));
     next_.launch(timed);
 }

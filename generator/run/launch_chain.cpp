@@ -1,9 +1,16 @@
 #include "generator/run/launch_chain.h"
 
+#include "common/atomic_file.h"
 #include "common/program_names.h"
+#include "generator/album/album_format.h"
 #include "generator/run/picture_check.h"
 #include "generator/run/run_host.h"
 #include "generator/run/run_machinery.h"
+#include "generator/web/album_folders.h"
+#include "generator/web/page_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace generator {
 
@@ -27,6 +34,7 @@ LaunchChain::LaunchChain(const Parts& parts, PhotoGrouping::Mode mode)
           [this](const std::string& notice) { parts_.host.setStatus(notice); }, &parts.folders)
     , stillThere_(recorded_,
                   [this](const ResizeJob& job, const std::string& reason) {
+                      standInForCopies(job);
                       parts_.pictures.photoFailed(job, reason);
                       finished(job.copies.size());
                   })
@@ -48,8 +56,58 @@ void LaunchChain::processEnded(const SpawnLauncher::Job& process)
     if (!job)
         return;
     recorded_.jobEnded(*job, process.exitStatus == 0);
+    if (process.exitStatus != 0)
+        standInForCopies(*job);
     parts_.pictures.jobEnded(*job, process);
     finished(job->copies.size());
+}
+
+void LaunchChain::standInForCopies(const ResizeJob& job)
+{
+    const char* picture = albumFormat(parts_.settings.pageFormat).unreadablePicture;
+    if (!picture || parts_.host.stopRequested())
+        return;
+    if (!unreadable_) {
+        try {
+            unreadable_ = common::readWholeFile(parts_.settings.programFolder + picture);
+        } catch (const std::exception&) {
+            unreadable_ = std::string(); // the photo is named as failed all the same
+        }
+    }
+    if (unreadable_->empty())
+        return;
+    // Noted as a page is, so the record names it as a file of the album, never as a
+    // picture made from the photo: the next run tries the photo again.
+    for (const ResizeCopy& copy : job.copies) {
+        try {
+            const std::string path = copyPath(job, copy);
+            const AlbumFolders::Place place = parts_.folders.place(path);
+            if (linkStandIn(place)) {
+                parts_.folders.noteWritten(place);
+                continue;
+            }
+            writeAlbumFile(&parts_.folders, path, *unreadable_);
+            firstStandIn_.emplace(place.folder, place.name);
+        } catch (const std::exception&) {
+            // A full disk: the picture check names the photo anyway.
+        }
+    }
+}
+
+// Every stand-in of a folder after the first is a link to it, so a hundred unreadable
+// photos cost no more room than one: a full disk keeps its room for the pages.
+bool LaunchChain::linkStandIn(const AlbumFolders::Place& place)
+{
+    const auto first = firstStandIn_.find(place.folder);
+    if (first == firstStandIn_.end() || first->second == place.name)
+        return false;
+    const std::string temporary = common::temporaryName();
+    if (::linkat(place.folder, first->second.c_str(), place.folder, temporary.c_str(), 0) != 0)
+        return false;
+    if (::renameat(place.folder, temporary.c_str(), place.folder, place.name.c_str()) == 0)
+        return true;
+    ::unlinkat(place.folder, temporary.c_str(), 0);
+    return false;
 }
 
 void LaunchChain::finished(std::size_t pictures)

@@ -6,8 +6,11 @@
 #include "generator/jobs/recorded_jobs.h"
 #include "generator/jobs/resizer_processes.h"
 #include "generator/jobs/time_limit.h"
+#include "generator/web/album_folders.h"
 
+#include <map>
 #include <optional>
+#include <string>
 
 namespace generator {
 
@@ -56,8 +59,14 @@ private:
     // The pool, or the setup's stand-in.
     ProcessLauncher& processTarget();
     void finished(std::size_t pictures);
+    // A photo whose copies could not be made: each copy's place gets the format's picture
+    // for it, if it has one (never while the run stops: earlier copies then stay).
+    void standInForCopies(const ResizeJob& job);
+    bool linkStandIn(const AlbumFolders::Place& place);
 
     Parts parts_;
+    std::optional<std::string> unreadable_;   // the format's picture for them, once read
+    std::map<int, std::string> firstStandIn_; // by folder: the first written, the others link to it
     std::optional<StandInProcesses> standIn_;
     ResizerProcesses processes_;
     TimeLimit timeLimit_;

@@ -45,10 +45,10 @@ ResizeJob threeCopies(const std::string& photo = "photos/a.jpg", const std::stri
     return {photo, album, {{160, "mini", "A.JPG"}, {120, "minia", "A.JPG"}, {640, "jpeg", "A.JPG"}}};
 }
 
+// Really written, not a hole: the time limit counts stored bytes only.
 void writeBytes(const std::string& path, std::uintmax_t bytes)
 {
-    std::ofstream(path).put('x');
-    fs::resize_file(path, bytes);
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }
 
 TEST(PhotoGrouping, WholeJobAtTheFirstPlaceOrOneLaunchAPicture)
@@ -181,21 +181,28 @@ TEST(FolderBinding, EachOutputFolderOnceAsADescriptor)
     EXPECT_TRUE(fs::is_directory(web + "minia"));
 }
 
-TEST(TimeLimit, TenSecondsPlusOneForEvery100kBScaled)
+TEST(TimeLimit, TenSecondsPlusOneForEvery100kBStoredScaled)
 {
     fixtures::TempDir dir;
     writeBytes(dir.file("a.jpg"), 2'000'000);
+    // A few bytes of real data, then a hole of 4 GiB: nothing stored earns nothing.
+    writeBytes(dir.file("creuse.jpg"), 1000);
+    fs::resize_file(dir.file("creuse.jpg"), std::uintmax_t(4) << 30);
     using std::chrono::milliseconds;
     EXPECT_EQ(resizerTimeLimit(0), milliseconds(10'000));
     EXPECT_EQ(resizerTimeLimit(2'000'000), milliseconds(30'000));
+    // Minutes, whatever the photo.
+    EXPECT_EQ(resizerTimeLimit(std::uintmax_t(1) << 40), milliseconds(600'000));
     RecordingSink sink;
     TimeLimit(sink, 1.0).launch(threeCopies(dir.file("a.jpg")));
     TimeLimit(sink, 0.5).launch(threeCopies(dir.file("a.jpg")));
     TimeLimit(sink, 1.0).launch(threeCopies(dir.file("disparue.jpg")));
-    ASSERT_EQ(sink.jobs.size(), 3u);
+    TimeLimit(sink, 1.0).launch(threeCopies(dir.file("creuse.jpg")));
+    ASSERT_EQ(sink.jobs.size(), 4u);
     EXPECT_EQ(sink.jobs[0].timeLimit, milliseconds(30'000));
     EXPECT_EQ(sink.jobs[1].timeLimit, milliseconds(15'000));
     EXPECT_EQ(sink.jobs[2].timeLimit, milliseconds(10'000));
+    EXPECT_LE(sink.jobs[3].timeLimit, milliseconds(10'100));
 }
 
 // The process is started from the job's argument vector and its end names the very job,

@@ -376,6 +376,43 @@ TEST(RerunRecord, AStoppedRunRemovesNothing)
     EXPECT_FALSE(fs::exists(album.web + "/jpeg/P3.JPG"));
 }
 
+// A photo that cannot be read leaves no broken image in a classic album: each of its
+// copies is the program's picture saying so, which no rerun takes as up to date.
+TEST(RerunRecord, AnUnreadablePhotoShowsAStandInAndIsTriedAgain)
+{
+    const std::string standIn = readBytes(fixtures::builtProgram("illisible.jpg"));
+    ASSERT_FALSE(standIn.empty());
+    for (const char* format : {"frames", "noframes", "both"}) {
+        SCOPED_TRACE(format);
+        Album album;
+        album.options = {"--format", format};
+        std::ofstream(album.photos + "/p2.jpg") << "pas une photo";
+        const auto copiesOfP2 = [&] {
+            std::vector<std::string> copies;
+            for (const char* folder : {"jpeg", "mini", "minia"}) {
+                if (fs::exists(album.web + "/" + folder + "/P2.JPG"))
+                    copies.push_back(readBytes(album.web + "/" + folder + "/P2.JPG"));
+            }
+            return copies;
+        };
+        const int perPhoto = std::string(format) == "both" ? 3 : 2;
+        for (int run = 0; run < 2; ++run) {
+            const fixtures::ProcessResult result = album.run(album.web);
+            EXPECT_EQ(result.status, 1) << result.out;
+            EXPECT_TRUE(contains(result.err, "p2.jpg")) << result.err;
+            EXPECT_TRUE(brokenLinks(album.web).empty());
+            EXPECT_EQ(copiesOfP2(), std::vector<std::string>(perPhoto, standIn));
+        }
+        album.photo("p2.jpg", 70);
+        // Its stand-ins are never up to date: the others' pictures only are left as they were.
+        const fixtures::ProcessResult mended = album.run(album.web);
+        EXPECT_EQ(mended.status, 0) << mended.err;
+        EXPECT_EQ(upToDate(mended.out), 2 * perPhoto) << mended.out;
+        for (const std::string& copy : copiesOfP2())
+            EXPECT_NE(copy, standIn);
+    }
+}
+
 TEST(Rerun, SamePhotosNamedThroughAnotherPathAreStillUpToDate)
 {
     Album album;

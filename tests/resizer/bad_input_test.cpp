@@ -341,6 +341,13 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         // Half a megabyte of DC data for 2^28 grey pixels, then 63 empty scans.
         {"64 scans over 16384 x 16384 from 0.5 MB",
          [&] { return file("plain64.jpg", plainGreyOfScans(16384, 16384)); }, tooShort, 1.0, 64},
+        // A hole after it is no data: a sparse file earns nothing for the size it claims.
+        {"the same in a sparse file of 4 GiB",
+         [&] {
+             makeSparse(dir.file("plain64-sparse.jpg"), plainGreyOfScans(16384, 16384), off_t(4) << 30);
+             return dir.file("plain64-sparse.jpg");
+         },
+         tooShort, 1.0, 64},
         // Within the free allowance, 64 scans pass...
         {"64 scans over 2048 x 4096 from 17 KB",
          [&] { return file("plain8.jpg", plainGreyOfScans(2048, 4096)); }, "", 1.0, 64},
