@@ -17,7 +17,10 @@ void TimeLimit::launch(const ResizeJob& job)
     ResizeJob timed = job;
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(job.photo, error);
-    const auto limit = resizerTimeLimit(error ? 0 : bytes);
+    auto limit = resizerTimeLimit(error ? 0 : bytes);
+    // A clip is read whole to be copied: its time grows with its length.
+    if (job.clip)
+        limit += std::chrono::milliseconds(static_cast<std::int64_t>(std::min(job.clipSeconds, 86400.0) * 2000));
     timed.timeLimit = std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * scale_));
     next_.launch(timed);
 }

@@ -17,6 +17,7 @@
 #include "generator/web/album_folders.h"
 #include "generator/web/web_folder_lock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -31,7 +32,8 @@ namespace fs = std::filesystem;
 // pictures would go wherever it points), or photos read from one of them.
 void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders)
 {
-    const std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
+    std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
+    names.push_back(kModernVideoFolder);
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     refusePhotoFolderInsideAlbum(settings, names);
@@ -99,6 +101,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
         tools.webFolderLock->acquire(settings.webFolder, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
+    if (std::any_of(plan.photos.begin(), plan.photos.end(), [](const PlannedPhoto& p) { return !p.video.empty(); }))
+        folders.folder(kModernVideoFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
