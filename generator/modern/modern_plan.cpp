@@ -17,6 +17,15 @@ void planModernPictures(const AlbumFormat&, PlannedPhoto& photo)
         for (const ModernCopy& copy : *list)
             photo.job.copies.push_back({copy.size, modernImageSubFolder(copy.step), photo.adjusted});
     }
+    if (!photo.facts.clip)
+        return;
+    const ClipFacts& clip = *photo.facts.clip;
+    photo.job.clip = true;
+    photo.job.hevc = clip.video == "hevc";
+    photo.job.clipSeconds = clip.seconds;
+    // About a second in, past a fade from black; the middle of a shorter clip.
+    photo.job.posterSeconds = clip.seconds >= 2 ? 1.0 : clip.seconds / 2;
+    photo.job.copies.push_back({0, kModernVideoFolder, photo.video});
 }
 
 void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)

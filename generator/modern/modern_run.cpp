@@ -20,6 +20,7 @@
 #include "generator/web/page_file.h"
 #include "generator/web/web_folder_lock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -49,6 +50,7 @@ void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& fold
     std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
     if (settings.downloads == Downloads::original)
         names.push_back(kModernOriginalFolder);
+    names.push_back(kModernVideoFolder);
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     refusePhotoFolderInsideAlbum(settings, names);
@@ -154,6 +156,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
         tools.webFolderLock->acquire(folders, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
+    if (std::any_of(plan.photos.begin(), plan.photos.end(), [](const PlannedPhoto& p) { return !p.video.empty(); }))
+        folders.folder(kModernVideoFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};
     if (settings.backgroundMode == BackgroundMode::image)

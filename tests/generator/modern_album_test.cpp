@@ -2,6 +2,7 @@
 // through the console program with the real resizer.
 #include "album_checks.h"
 #include "album_fixture.h"
+#include "generator/album/clip_facts.h"
 #include "generator/album/generation_error.h"
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
@@ -548,6 +549,60 @@ TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
                  "3 photos d'autres sortes (HEIC, PNG, AVIF ou vidéos) laissées de côté : l'album moderne les prend"))
         << classic.out;
     EXPECT_FALSE(fs::exists(dir.file("classique") + "/jpeg/CAPTURE.JPG"));
+}
+
+// Clips made on the spot with ffmpeg: each gives a poster and a copy browsers play, or a
+// French reason beside its name, and costs only itself; an unchanged rerun touches none.
+TEST(ModernRun, ClipsGetAPosterAndACopyOrAReason)
+{
+    if (!clipToolsPresent())
+        GTEST_SKIP() << "no ffmpeg here";
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    const auto ffmpeg = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-nostdin", "-v", "error", "-y"});
+        ASSERT_EQ(fixtures::runProgram("/usr/bin/ffmpeg", arguments).status, 0);
+    };
+    const std::string source = "testsrc=size=320x240:rate=25:duration=3";
+    ffmpeg({"-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "sine=duration=3", "-c:v", "libx264", "-pix_fmt",
+            "yuv420p", "-c:a", "aac", dir.file("plain.mp4")});
+    // A phone held upright: the frames stored sideways, the container saying to turn them.
+    ffmpeg({"-i", dir.file("plain.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90", photos + "/debout.mov"});
+    ffmpeg({"-f", "lavfi", "-i", source, "-c:v", "libvpx-vp9", "-b:v", "100k", photos + "/ecran.webm"});
+    ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", photos + "/son.m4v"});
+    const std::vector<std::uint8_t> plain = fixtures::readFile(dir.file("plain.mp4"));
+    fixtures::writeFile(photos + "/coupee.mp4", {plain.begin(), plain.begin() + long(plain.size() / 8)});
+    fixtures::writeFile(photos + "/texte.mp4", {'b', 'o', 'n', 'j', 'o', 'u', 'r', '\n'});
+    fixtures::writeFile(photos + "/photo.jpg", fixtures::makeJpeg({}));
+    const std::vector<std::string> arguments = {"--photos", photos,   "--web",        web,
+                                                "--format", "modern", "--lower-name", "--lower-ext"};
+    const fixtures::ProcessResult run = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    for (const char* file : {"video/debout.mp4", "video/ecran.webm", "img/240/debout.jpg", "img/240/ecran.jpg",
+                             "img/640/photo.jpg", "photo/debout.html"})
+        EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
+    // Upright: the poster of the turned clip is taller than wide.
+    const fixtures::JpegFacts poster = fixtures::inspectJpeg(fixtures::readFile(web + "/img/640/debout.jpg"));
+    EXPECT_GT(poster.height, poster.width);
+    const std::string page = readBytes(web + "/photo/debout.html");
+    EXPECT_TRUE(contains(page, "<video controls preload=\"none\" poster=\"../img/640/debout.jpg\"")) << page;
+    EXPECT_TRUE(contains(page, "src=\"../video/debout.mp4\" type=\"video/mp4\"")) << page;
+    EXPECT_TRUE(contains(readBytes(web + "/index.html"), "0:03</b>"));
+    for (const char* failed : {"son.m4v", "coupee.mp4", "texte.mp4"}) {
+        EXPECT_TRUE(contains(run.err + run.out, std::string(failed) + " : vid\xC3\xA9o illisible"))
+            << failed << run.err;
+        EXPECT_FALSE(contains(run.err + run.out, "photo.jpg :")) << run.err;
+    }
+    // The copy's index comes first: a browser starts playing before the whole file is there.
+    const std::string copy = readBytes(web + "/video/debout.mp4");
+    EXPECT_LT(copy.find("moov"), copy.find("mdat"));
+
+    const auto made = fs::last_write_time(web + "/video/debout.mp4");
+    const fixtures::ProcessResult again = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(fs::last_write_time(web + "/video/debout.mp4"), made);
 }
 
 // Date order is a choice for the classic albums too.
