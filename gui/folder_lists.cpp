@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <filesystem>
@@ -463,6 +465,35 @@ constexpr int kShownRole = Qt::UserRole + 1;
 // The list's icons: a thumbnail of kThumbnailSide pixels is sharp at scale 2.
 constexpr int kIconSide = kThumbnailSide / 2;
 
+// Entries as wide as the list and no wider: a long name is elided (textElideMode) instead
+// of running out of sight behind a sideways scroll bar.
+class FittedEntries : public QStyledItemDelegate {
+public:
+    explicit FittedEntries(QListView* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), list_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListView* list_;
+};
+
+// A picture in the middle of a square: tall and wide photos keep their names in one column.
+QIcon squareIcon(const QImage& image)
+{
+    const int side = std::max({image.width(), image.height(), 1});
+    QPixmap square(side, side);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((side - image.width()) / 2, (side - image.height()) / 2, image);
+    painter.end();
+    return QIcon(square);
+}
+
 QIcon blankIcon()
 {
     QPixmap blank(kIconSide, kIconSide);
@@ -481,6 +512,9 @@ PhotoFileList::PhotoFileList(QWidget* parent)
     setIconSize(QSize(kIconSide, kIconSide));
     setUniformItemSizes(true);
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new FittedEntries(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
     connect(this, &QListWidget::itemChanged, this, [this] {
         if (!filling_)
             saveChoice();
@@ -555,7 +589,7 @@ void PhotoFileList::showThumbnail(const QString& path, const QImage& image)
     if (!entry)
         return;
     const bool wasFilling = std::exchange(filling_, true);
-    entry->setIcon(image.isNull() ? noThumbnail_ : QIcon(QPixmap::fromImage(image)));
+    entry->setIcon(image.isNull() ? noThumbnail_ : squareIcon(image));
     entry->setData(kShownRole, true);
     filling_ = wasFilling;
 }

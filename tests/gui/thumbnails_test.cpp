@@ -310,7 +310,11 @@ void ThumbnailsTest::reused()
         QCOMPARE(list->thumbnailer().madeBy(gui::ThumbnailSource::diskCache), 6 - madeAgain);
     if (changePhoto) {
         const QIcon icon = list->item(2)->icon();
-        QCOMPARE(icon.availableSizes().value(0), QSize(80, 40)); // the new photo, not enlarged
+        // The new photo, not enlarged, in the middle of its square.
+        const QImage shown = icon.pixmap(icon.availableSizes().value(0)).toImage();
+        QCOMPARE(shown.size(), QSize(80, 80));
+        QCOMPARE(shown.pixelColor(40, 10).alpha(), 0);
+        QVERIFY(shown.pixelColor(40, 40).alpha() == 255);
     }
 }
 
