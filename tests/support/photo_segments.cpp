@@ -39,7 +39,7 @@ std::uint32_t s15(double value)
 } // namespace
 
 // An Exif APP1 body (little-endian TIFF): Make, Model, Orientation in IFD0, and
-// DateTimeOriginal in the Exif IFD.
+// DateTimeOriginal in the Exif IFD; the thumbnail, if any, in IFD1.
 std::vector<std::uint8_t> exifSegment(const Camera& camera)
 {
     struct Entry {
@@ -94,6 +94,25 @@ std::vector<std::uint8_t> exifSegment(const Camera& camera)
     put32(tiff, dateAt);
     put32(tiff, 0);
     tiff.insert(tiff.end(), taken.begin(), taken.end());
+    if (!camera.thumbnail.empty()) {
+        if (tiff.size() % 2)
+            tiff.push_back(0);
+        const auto ifd1At = static_cast<std::uint32_t>(tiff.size());
+        const std::size_t nextIfd = 8 + 2 + 12 * ifd0.size();
+        for (int i = 0; i < 4; ++i)
+            tiff[nextIfd + std::size_t(i)] = static_cast<std::uint8_t>(ifd1At >> (8 * i));
+        put16(tiff, 2);
+        put16(tiff, 0x0201);
+        put16(tiff, 4);
+        put32(tiff, 1);
+        put32(tiff, ifd1At + 2 + 24 + 4);
+        put16(tiff, 0x0202);
+        put16(tiff, 4);
+        put32(tiff, 1);
+        put32(tiff, static_cast<std::uint32_t>(camera.thumbnail.size()));
+        put32(tiff, 0);
+        tiff.insert(tiff.end(), camera.thumbnail.begin(), camera.thumbnail.end());
+    }
     std::vector<std::uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
     body.insert(body.end(), tiff.begin(), tiff.end());
     return body;
