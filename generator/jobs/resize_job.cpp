@@ -29,9 +29,12 @@ namespace {
 
 std::vector<std::string> options(const ResizeJob& job)
 {
+    std::vector<std::string> words;
     if (job.sequential)
-        return {"--sequential"};
-    return {};
+        words.push_back("--sequential");
+    if (job.keepFacts)
+        words.push_back("--facts");
+    return words;
 }
 
 } // namespace

@@ -28,6 +28,7 @@ struct ResizeJob {
     std::string album; // the web folder as the settings spell it; the copies' folders are in it
     std::vector<ResizeCopy> copies;
     bool sequential = false; // baseline copies even of a progressive photo
+    bool keepFacts = false;  // the photo's date, camera and exposure in each copy (never GPS)
     // Set on the way to the process: how long it may run (0: no limit), and the folders it
     // gets as descriptors.
     std::chrono::milliseconds timeLimit{0};

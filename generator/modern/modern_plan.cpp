@@ -11,6 +11,8 @@ void planModernPictures(const AlbumFormat&, PlannedPhoto& photo)
     // Sequential copies stream to their files as their rows come, several times faster
     // than progressive ones and with the same pixels; the files are a few percent larger.
     photo.job.sequential = true;
+    // A copy downloaded keeps when and with what the photo was taken; never where.
+    photo.job.keepFacts = true;
     for (const auto* list : {&photo.thumbnails, &photo.copies}) {
         for (const ModernCopy& copy : *list)
             photo.job.copies.push_back({copy.size, modernImageSubFolder(copy.step), photo.adjusted});
