@@ -247,10 +247,10 @@ std::int64_t checkDataBounds(const photo::Header& h, const DataBounds& bounds)
 {
     if (h.inputBytes < 0)
         return 0;
-    const std::int64_t pixels = std::int64_t(h.width) * h.height;
+    const std::int64_t pixels = std::max(std::int64_t(h.width) * h.height, h.decodedPixels);
     std::int64_t wholeImage = h.coefficientBytes;
     if (!streamsRows(h.orientation))
-        wholeImage += pixels * 3;
+        wholeImage += std::int64_t(h.width) * h.height * 3;
     if (pixels > allowance(bounds.freePixels, bounds.pixelsPerByte, h.inputBytes)
         || wholeImage > allowance(bounds.freeMemory, bounds.memoryPerByte, h.inputBytes))
         throw Failure(kTooShort);

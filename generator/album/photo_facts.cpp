@@ -1,8 +1,10 @@
 #include "generator/album/photo_facts.h"
 
+#include "generator/album/media_kind.h"
 #include "generator/album/utf8.h"
 
 #include "photo/exif.h"
+#include "photo/heif_layout.h"
 #include "photo/jpeg_markers.h"
 
 #include <exiv2/exiv2.hpp>
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <mutex>
 #include <string_view>
@@ -295,6 +298,8 @@ void prepareExiv2()
     std::call_once(once, [] {
         // Warnings about odd files are not the user's business: a photo gives what it can.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // HEIC and AVIF photos: exiv2 reads their boxes only when asked to.
+        Exiv2::enableBMFF(true);
         static std::mutex xmpMutex;
         try {
             Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
@@ -515,18 +520,9 @@ struct ExifTexts {
     std::string offset; // of the file's last change, by the same clock
 };
 
-ExifTexts readExif(const Bytes& payload)
+ExifTexts exifTextsOf(const Exiv2::ExifData& data)
 {
     ExifTexts texts;
-    const Bytes tiff = essentialExif(payload);
-    if (tiff.empty())
-        return texts;
-    Exiv2::ExifData data;
-    try {
-        Exiv2::ExifParser::decode(data, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
-    } catch (...) {
-        // What was decoded before the fault is still worth reading.
-    }
     try {
         for (const Exiv2::Exifdatum& datum : data) {
             if (!isTextType(datum.typeId()))
@@ -559,6 +555,20 @@ ExifTexts readExif(const Bytes& payload)
     } catch (...) {
     }
     return texts;
+}
+
+ExifTexts readExif(const Bytes& payload)
+{
+    const Bytes tiff = essentialExif(payload);
+    if (tiff.empty())
+        return {};
+    Exiv2::ExifData data;
+    try {
+        Exiv2::ExifParser::decode(data, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+    } catch (...) {
+        // What was decoded before the fault is still worth reading.
+    }
+    return exifTextsOf(data);
 }
 
 struct XmpTexts {
@@ -758,6 +768,81 @@ PhotoFacts readOpenPhoto(int fd)
     return facts;
 }
 
+// The camera's clock when the photo says nothing of its date: the file's last change, as
+// a screenshot or a phone's copy has it.
+std::optional<DateTaken> fileDate(const struct stat& status)
+{
+    struct tm local {};
+    if (!::localtime_r(&status.st_mtime, &local))
+        return std::nullopt;
+    DateTaken date;
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+    date.hour = local.tm_hour;
+    date.minute = local.tm_min;
+    date.second = local.tm_sec;
+    date.offsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    return date;
+}
+
+// HEIC, AVIF and PNG photos: exiv2 finds their Exif and XMP in their own boxes and chunks.
+PhotoFacts readOtherPhoto(const std::string& path, MediaKind kind, const struct stat& status)
+{
+    PhotoFacts facts;
+    prepareExiv2();
+    ExifTexts exif;
+    XmpTexts xmp;
+    int orientation = 1;
+    try {
+        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        facts.width = image->pixelWidth();
+        facts.height = image->pixelHeight();
+        exif = exifTextsOf(image->exifData());
+        const auto tag = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (tag != image->exifData().end() && tag->count() == 1)
+            orientation = static_cast<int>(tag->toLong());
+        const std::string& packet = image->xmpPacket();
+        if (packet.find("description") != std::string::npos || mayHoldDate(packet, false))
+            xmp = readXmp(packet);
+    } catch (...) {
+        // What could be read stays; a file exiv2 cannot read gives its date alone.
+    }
+    if (facts.width < 0 || facts.height < 0)
+        facts.width = facts.height = 0;
+    if (kind == MediaKind::Png) {
+        // brunsk turns a PNG by its orientation tag.
+        if (orientation >= 1 && orientation <= 8 && photo::swapsSides(orientation))
+            std::swap(facts.width, facts.height);
+    } else {
+        // HEIC and AVIF are turned by their own rotation, which the tag only repeats; exiv2
+        // gives the first declared size, a tile's in a grid.
+        facts.width = facts.height = 0;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            struct stat opened {};
+            if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+                const photo::HeifCost boxes = photo::heifCost(photo::Source::descriptor(fd));
+                facts.width = boxes.width;
+                facts.height = boxes.height;
+            }
+            ::close(fd);
+        }
+    }
+    facts.make = cleanText(exif.make, Charset::Guess, kNameBytes);
+    facts.model = cleanText(exif.model, Charset::Guess, kNameBytes);
+    const std::optional<int> clockOffset = parseOffsetText(exif.offset);
+    facts.taken = exifDate(exif.dateOriginal, exif.offsetOriginal, clockOffset);
+    takeXmpDates(xmp, facts.taken);
+    if (!facts.taken)
+        facts.taken = exifDate(exif.dateDigitized, exif.offsetDigitized, clockOffset);
+    if (!facts.taken)
+        facts.taken = fileDate(status);
+    facts.caption = chosenCaption(facts, xmp, photo::JpegSegments{}, exif);
+    return facts;
+}
+
 } // namespace
 
 PhotoFacts readPhotoFacts(const std::string& path)
@@ -767,6 +852,9 @@ PhotoFacts readPhotoFacts(const std::string& path)
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             return {};
+        const MediaKind kind = mediaKindOfName(path.substr(path.rfind('/') + 1));
+        if (kind == MediaKind::Heif || kind == MediaKind::Avif || kind == MediaKind::Png)
+            return readOtherPhoto(path, kind, status);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return {};

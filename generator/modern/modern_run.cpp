@@ -143,13 +143,15 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     const AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host));
     if (picturesPlanned)
         picturesPlanned(plan.pictureCount());
+    if (tools.planned)
+        tools.planned(plan);
 
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
     refuseUnsafeFolders(settings, folders);
     // The one place before the first write.
     if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
+        tools.webFolderLock->acquire(folders, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
 

@@ -8,6 +8,7 @@
 #include "generator/modern/modern_run.h"
 #include "headless/headless_options.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
@@ -505,6 +506,50 @@ TEST(ModernRun, OneBadPhotoCostsOnlyItself)
     for (const char* file :
          {"index.html", "photo/BONNE.html", "photo/CASSEE.html", "img/240/BONNE.JPG", "img/640/BONNE.JPG"})
         EXPECT_TRUE(fs::exists(web + "/" + file)) << file;
+}
+
+// A phone's folder: HEIC, PNG and AVIF photos beside JPEGs. The modern album gives each JPEG
+// copies; the original keeps its own name; the classic albums leave them out and say so.
+TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
+{
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    const auto grey = [](int, int) { return std::vector<std::uint32_t>{90, 120, 150, 128}; };
+    const std::vector<std::uint8_t> heif = fixtures::makeHeif({.pixel = grey});
+    const std::vector<std::uint8_t> avif = fixtures::makeAvif({.pixel = grey});
+    if (heif.empty() || avif.empty())
+        GTEST_SKIP() << "no HEVC or AV1 encoder here";
+    fixtures::writeFile(photos + "/IMG_1.jpg", fixtures::makeJpeg({}));
+    fixtures::writeFile(photos + "/IMG_1.heic", heif);
+    fixtures::writeFile(photos + "/capture.png",
+                        fixtures::makePng({.colour = fixtures::PngColour::rgba, .pixel = grey}));
+    fixtures::writeFile(photos + "/ciel.avif", avif);
+    fixtures::writeFile(photos + "/notes.txt", {'x'});
+    const fixtures::ProcessResult run =
+        fixtures::runProgram(fixtures::builtProgram("varnook"),
+                             {"--photos", photos, "--web", web, "--format", "modern", "--lower-name", "--lower-ext",
+                              "--original-url", "https://example.org/o/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // A stem two photos share keeps the photo's extension in its pictures' and page's names.
+    for (const char* file : {"photo/img_1.jpg.html", "photo/img_1.heic.html", "photo/capture.html", "photo/ciel.html",
+                             "img/240/img_1.jpg", "img/240/img_1.heic.jpg", "img/640/capture.jpg", "img/240/ciel.jpg"})
+        EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
+    EXPECT_FALSE(fs::exists(web + "/photo/notes.html"));
+    const std::string heicPage = readBytes(web + "/photo/img_1.heic.html");
+    EXPECT_TRUE(contains(heicPage, "https://example.org/o/img_1.heic")) << heicPage;
+    EXPECT_TRUE(contains(heicPage, "img_1.heic.jpg")) << heicPage;
+
+    const fixtures::ProcessResult classic =
+        fixtures::runProgram(fixtures::builtProgram("varnook"),
+                             {"--photos", photos, "--web", dir.file("classique"), "--format", "noframes"});
+    EXPECT_EQ(classic.status, 0) << classic.out << classic.err;
+    EXPECT_TRUE(
+        contains(classic.out,
+                 "3 photos d'autres sortes (HEIC, PNG, AVIF ou vidéos) laissées de côté : l'album moderne les prend"))
+        << classic.out;
+    EXPECT_FALSE(fs::exists(dir.file("classique") + "/jpeg/CAPTURE.JPG"));
 }
 
 // Date order is a choice for the classic albums too.

@@ -3,12 +3,14 @@
 
 #include "tests/resizer/jpeg_segments.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,43 @@ struct SourceCase {
 };
 
 class PhotoFactsSources : public testing::TestWithParam<SourceCase> {};
+
+// HEIC, AVIF and PNG photos: their size upright as brunsk's copies have it (a PNG's eXIf
+// orientation turns it), and the file's date when they say none.
+TEST(PhotoFactsOfOtherKinds, SizeUprightAndTheFilesDateWithoutExif)
+{
+    const auto grey = [](int, int) { return std::vector<std::uint32_t>{90, 120, 150, 255}; };
+    // Orientation 6 as bare TIFF data: MM, one IFD0 entry.
+    const std::vector<std::uint8_t> turned = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                                              0,   0,   0, 1,  0, 6, 0, 0, 0, 0, 0,    0,    0, 0};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"photo.png", fixtures::makePng({.width = 48, .height = 32, .pixel = grey}), 48, 32},
+        {"turned.png", fixtures::makePng({.width = 48, .height = 32, .pixel = grey, .exif = turned}), 32, 48},
+        {"photo.heic", fixtures::makeHeif({.width = 48, .height = 32, .pixel = grey}), 48, 32},
+        {"photo.avif", fixtures::makeAvif({.width = 48, .height = 32, .pixel = grey}), 48, 32},
+    };
+    fixtures::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.empty())
+            continue;
+        fixtures::writeFile(dir.file(c.name), c.bytes);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1689433320, 0}}; // 15 July 2023, 15:02 UTC
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(c.name).c_str(), times, 0), 0);
+        const generator::PhotoFacts facts = generator::readPhotoFacts(dir.file(c.name));
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        ASSERT_TRUE(facts.taken);
+        EXPECT_EQ(facts.taken->year, 2023);
+        EXPECT_EQ(facts.taken->month, 7);
+        EXPECT_EQ(facts.taken->hour * 60 + facts.taken->minute - *facts.taken->offsetMinutes, 15 * 60 + 2);
+    }
+}
 
 TEST_P(PhotoFactsSources, ReadsWhatThePhotoSays)
 {
