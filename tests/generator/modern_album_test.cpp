@@ -538,7 +538,8 @@ TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
         EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(web + "/photo/notes.html"));
     const std::string heicPage = readBytes(web + "/photo/img_1.heic.html");
-    EXPECT_TRUE(contains(heicPage, "https://example.org/o/img_1.heic")) << heicPage;
+    // The link to the original names it as the file is named, whatever the case flags.
+    EXPECT_TRUE(contains(heicPage, "https://example.org/o/IMG_1.heic")) << heicPage;
     EXPECT_TRUE(contains(heicPage, "img_1.heic.jpg")) << heicPage;
 
     const fixtures::ProcessResult classic =
