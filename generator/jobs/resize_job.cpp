@@ -34,9 +34,12 @@ std::vector<std::string> options(const ResizeJob& job)
 {
     if (job.clip)
         return job.hevc ? std::vector<std::string>{"--hevc"} : std::vector<std::string>{};
+    std::vector<std::string> words;
     if (job.sequential)
-        return {"--sequential"};
-    return {};
+        words.push_back("--sequential");
+    if (job.keepFacts)
+        words.push_back("--facts");
+    return words;
 }
 
 std::string secondsText(double seconds)

@@ -28,6 +28,7 @@ struct ResizeJob {
     std::string album; // the web folder as the settings spell it; the copies' folders are in it
     std::vector<ResizeCopy> copies;
     bool sequential = false; // baseline copies even of a progressive photo
+    bool keepFacts = false;  // the photo's date, camera and exposure in each copy (never GPS)
     // A clip's job (varnook-clip): its copies are a poster frame's, taken posterSeconds in,
     // and the clip itself (side 0) copied as a browser plays it.
     bool clip = false;

@@ -30,9 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the ZIP of the originals holds, to tell whether it must be made again.
-constexpr const char* kZipRecordFile = ".varnook-zip";
-
 std::string readRecord(const std::string& path)
 {
     try {
@@ -111,7 +108,7 @@ void writeOriginals(RunContext& run)
         run.host.yield();
     }
     const std::string contents = zipContentsLine(entries);
-    const std::string recordPath = settings.webFolder + kZipRecordFile;
+    const std::string recordPath = settings.webFolder + kModernZipRecordFile;
     std::error_code missing;
     if (fs::exists(settings.webFolder + kModernZipFile, missing) && readRecord(recordPath) == contents)
         return;

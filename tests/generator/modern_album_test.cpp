@@ -13,6 +13,7 @@
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -271,9 +272,10 @@ TEST_F(ModernPages, OneJobPerPhotoMakesEveryCopyAndThumbnail)
     EXPECT_EQ(album.launcher.launches[1].arguments,
               (std::vector<std::string>{"240", album.photos + "petite.jpg", web + "img/240/PETITE.JPG", "300",
                                         web + "img/480/PETITE.JPG", "300", web + "img/640/PETITE.JPG"}));
-    // Sequential copies: the same pixels, streamed, several times faster than progressive.
-    EXPECT_EQ(album.launcher.launches[1].options, std::vector<std::string>{"--sequential"});
-    EXPECT_TRUE(contains(album.launcher.launches[1].commandLine, "brunsk --sequential 240 \""));
+    // Sequential copies: the same pixels, streamed, several times faster than progressive;
+    // each keeps the photo's date, camera and exposure.
+    EXPECT_EQ(album.launcher.launches[1].options, (std::vector<std::string>{"--sequential", "--facts"}));
+    EXPECT_TRUE(contains(album.launcher.launches[1].commandLine, "brunsk --sequential --facts 240 \""));
     EXPECT_EQ(album.pacing.units.size(), 2u);
 }
 
@@ -537,6 +539,7 @@ TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
         EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(web + "/photo/notes.html"));
     const std::string heicPage = readBytes(web + "/photo/img_1.heic.html");
+    // The link to the original names it as the file is named, whatever the case flags.
     EXPECT_TRUE(contains(heicPage, "https://example.org/o/IMG_1.heic")) << heicPage;
     EXPECT_TRUE(contains(heicPage, "img_1.heic.jpg")) << heicPage;
 
@@ -636,6 +639,58 @@ TEST(ModernRun, ClassicAlbumsFollowDateOrderWhenAsked)
     };
     EXPECT_EQ(order({}), "ABC");
     EXPECT_EQ(order({"--order", "date"}), "CAB");
+}
+
+// Every copy the album holds keeps when and with what the photo was taken, and nothing of
+// where: no GPS tag survives in any copy, nor the orientation (copies are upright).
+TEST(ModernRun, CopiesKeepDateCameraAndExposureButNeverThePlace)
+{
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    fixtures::JpegRecipe recipe;
+    recipe.width = 1400;
+    recipe.height = 1000;
+    const std::vector<std::uint8_t> plain = fixtures::makeJpeg(recipe);
+    auto image = Exiv2::ImageFactory::open(plain.data(), static_cast<long>(plain.size()));
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Canon";
+    exif["Exif.Image.Model"] = "Canon EOS R5";
+    exif["Exif.Image.Orientation"] = std::uint16_t(1);
+    exif["Exif.Photo.DateTimeOriginal"] = "2023:07:14 15:42:10";
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+    exif["Exif.Photo.BodySerialNumber"] = "0123456";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 24/1";
+    image->setExifData(exif);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf buffer = io.read(static_cast<long>(io.size()));
+    fixtures::writeFile(photos + "/gps.jpg", {buffer.pData_, buffer.pData_ + buffer.size_});
+
+    const fixtures::ProcessResult run = fixtures::runProgram(fixtures::builtProgram("varnook"),
+                                                             {"--photos", photos, "--web", web, "--format", "modern"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    int copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(web + "/img")) {
+        if (!entry.is_regular_file())
+            continue;
+        ++copies;
+        auto copy = Exiv2::ImageFactory::open(entry.path().string());
+        copy->readMetadata();
+        std::vector<std::string> keys;
+        for (const Exiv2::Exifdatum& datum : copy->exifData())
+            keys.push_back(datum.key());
+        const std::vector<std::string> expected{"Exif.Image.Make", "Exif.Image.Model", "Exif.Image.ExifTag",
+                                                "Exif.Photo.FNumber", "Exif.Photo.DateTimeOriginal"};
+        EXPECT_EQ(keys, expected) << entry.path();
+    }
+    EXPECT_EQ(copies, 4); // 240, 480, 640 and 1280 (within 90 % of the photo)
+    const std::vector<std::uint8_t> bytes = fixtures::readFile(web + "/photo/GPS.html");
+    const std::string page(bytes.begin(), bytes.end());
+    EXPECT_TRUE(contains(page, "f/2,8")) << page;
 }
 
 // The console program with the real resizer: the copies have the sizes the pages give
