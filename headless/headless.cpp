@@ -1,6 +1,7 @@
 #include "headless/headless.h"
 
 #include "common/program_names.h"
+#include "generator/album/album_format.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
 #include "generator/jobs/stop_signals.h"
@@ -44,16 +45,24 @@ int headlessMain(int argc, char** argv)
     }
 
     generator::AlbumSettings settings = settingsFromOptions(options);
+    const generator::AlbumFormat& format = generator::albumFormat(settings.pageFormat);
+    const generator::AlbumFormat& modern = generator::albumFormat(generator::PageFormat::modern);
+    std::string leftOut;
     try {
-        settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder);
+        settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder, format.takes);
+        if (&format != &modern)
+            leftOut = generator::leftOutOfClassicText(generator::listAlbumPhotos(settings.photoFolder, modern.takes));
     } catch (const generator::GenerationError& error) {
         printError(error.what());
         return 2;
     }
     if (settings.photoFiles.empty()) {
-        printError("aucune photo JPEG (*.jpg) dans « " + options.photos + " »");
+        printError(&format == &modern ? "aucune photo (JPEG, HEIC, PNG, AVIF) dans « " + options.photos + " »"
+                                      : "aucune photo JPEG (*.jpg) dans « " + options.photos + " »");
         return 2;
     }
+    if (!leftOut.empty())
+        std::printf("%s\n", leftOut.c_str());
     settings.programFolder = generator::programFolder();
     const generator::PageFragments fragments = generator::buildPageFragments();
 

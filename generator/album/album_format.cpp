@@ -24,13 +24,13 @@ constexpr const char* kBothFolders[] = {kJpegFolder, kMiniFolder, kMiniaFolder};
 
 constexpr AlbumFormat kFormats[] = {
     {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true, false,
-     kFramesFolders, kFramesPictures, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
+     kFramesFolders, kFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false, true,
-     kNoFramesFolders, kNoFramesPictures, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
+     kNoFramesFolders, kNoFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true,
-     kBothFolders, kBothPictures, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
+     kBothFolders, kBothPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false, false,
-     kModernFolders, {}, planModernPictures, ModernRun, planModernFiles, nullptr},
+     kModernFolders, {}, isStillPhoto, planModernPictures, ModernRun, planModernFiles, nullptr},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/album/album_settings.h"
+#include "generator/album/media_kind.h"
 
 #include <functional>
 #include <span>
@@ -37,6 +38,8 @@ struct AlbumFormat {
     // The pictures each photo needs, in the order its pages first need them; empty when
     // they depend on the photo (planPictures decides).
     std::span<const PictureKind> pictures;
+    // The files of the photo folder it makes pages of.
+    TakesKind takes;
     // Sets photo.job's copies (the photo, album and name are set).
     void (*planPictures)(const AlbumFormat& format, PlannedPhoto& photo);
     // A run of the format: it plans the album, writes its pages and launches its jobs as it

@@ -17,6 +17,12 @@ struct ModernCopy {
 
 inline constexpr const char* kModernImageFolder = "img";
 inline constexpr const char* kModernPhotoFolder = "photo";
+// The photo files themselves, bytes and names unchanged, when the album offers them.
+inline constexpr const char* kModernOriginalFolder = "original";
+// Every original in one stored ZIP, beside the index.
+inline constexpr const char* kModernZipFile = "album.zip";
+// What the ZIP of the originals holds, to tell whether it must be made again.
+inline constexpr const char* kModernZipRecordFile = ".varnook-zip";
 inline constexpr int kPhotoSteps[] = {640, 1280, 1920, 2560};
 // Thumbnails for tiles of about 200 CSS pixels: one for ordinary screens, one for dense ones.
 inline constexpr int kThumbnailSteps[] = {240, 480};

@@ -30,6 +30,12 @@ void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)
         files.push_back(modernIndexName(page));
     for (const PlannedPhoto& photo : plan.photos)
         files.push_back(std::string(kModernPhotoFolder) + kSeparator + photo.page);
+    if (settings.downloads == Downloads::original) {
+        for (const PlannedPhoto& photo : plan.photos)
+            files.push_back(std::string(kModernOriginalFolder) + kSeparator + photo.listed);
+        files.emplace_back(kModernZipFile);
+        files.emplace_back(kModernZipRecordFile);
+    }
 }
 
 } // namespace generator

@@ -2,11 +2,13 @@
 
 #include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
+#include "generator/album/media_kind.h"
 #include "generator/album/photo_names.h"
 #include "generator/classic/choice_frames.h"
 #include "generator/classic/thumbnail_pages.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace generator {
@@ -78,15 +80,48 @@ int AlbumPlan::pictureCount() const
     return count;
 }
 
+namespace {
+
+std::string withoutExtension(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The pictures of every photo are JPEGs: a HEIC, PNG or AVIF photo's take its stem and the
+// JPEG extension, or its whole name before it when that stem is another photo's too (a
+// phone's IMG_1.HEIC beside IMG_1.JPG).
+std::vector<std::string> pictureNames(const AlbumSettings& settings)
+{
+    const bool upper = settings.upperCaseExtension;
+    std::vector<std::string> names;
+    std::map<std::string, int> stems;
+    for (const std::string& listed : settings.photoFiles) {
+        names.push_back(adjustedName(listed, settings.upperCaseName, upper));
+        ++stems[lowerCase(withoutExtension(listed))];
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (mediaKindOfName(settings.photoFiles[i]) == MediaKind::Jpeg)
+            continue;
+        const bool shared = stems[lowerCase(withoutExtension(settings.photoFiles[i]))] > 1;
+        names[i] = (shared ? names[i] : withoutExtension(names[i])) + (upper ? ".JPG" : ".jpg");
+    }
+    return names;
+}
+
+} // namespace
+
 AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts)
 {
+    const std::vector<std::string> pictures = pictureNames(settings);
     const AlbumFormat& format = albumFormat(settings.pageFormat);
     AlbumPlan plan;
     plan.photos.resize(settings.photoFiles.size());
     for (std::size_t i = 0; i < plan.photos.size(); ++i) {
         PlannedPhoto& photo = plan.photos[i];
         photo.listed = settings.photoFiles[i];
-        photo.adjusted = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
+        photo.original = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
+        photo.adjusted = pictures[i];
         photo.page = photoPageOf(settings, i);
         if (i < facts.size())
             photo.facts = std::move(facts[i]);

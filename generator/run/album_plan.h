@@ -16,7 +16,8 @@ struct AlbumFormat;
 // itself, and every picture the album holds of it.
 struct PlannedPhoto {
     std::string listed;   // as the folder lists it: the photo is read under this name
-    std::string adjusted; // the album's name of its pictures
+    std::string adjusted; // the album's name of its pictures: a JPEG's (".jpg") whatever the photo's kind
+    std::string original; // the photo's own name under the case settings, extension kept
     std::string page;     // its photo page
     PhotoFacts facts;     // read only for a format whose pages show them
     // The modern album's copies and thumbnails, as its pages offer them.

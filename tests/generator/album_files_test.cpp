@@ -41,6 +41,7 @@ struct Case {
     int photos;
     bool backgroundImage;
     bool oneFrame;
+    bool originals = false;
 };
 
 TEST(PlannedFiles, AreTheFilesTheRunWritesInEveryFormat)
@@ -51,6 +52,7 @@ TEST(PlannedFiles, AreTheFilesTheRunWritesInEveryFormat)
         {"pages and frames of several", 13, true, false},
         {"every thumbnail in one frame", 13, false, true},
         {"index pages of several", 61, false, false},
+        {"the photos offered as they are", 3, false, false, true},
     };
     // clang-format on
     for (const AlbumFormat& format : albumFormats()) {
@@ -62,6 +64,7 @@ TEST(PlannedFiles, AreTheFilesTheRunWritesInEveryFormat)
             album.settings.pageFormat = format.id;
             album.settings.backgroundMode = c.backgroundImage ? BackgroundMode::image : BackgroundMode::colour;
             album.settings.allThumbnailsInOneFrame = c.oneFrame;
+            album.settings.downloads = c.originals ? Downloads::original : Downloads::largestCopy;
             PicturePaths pictures(album.web);
             NoPausePacing pacing;
             std::vector<std::string> planned;
