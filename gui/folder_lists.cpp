@@ -3,15 +3,18 @@
 #include "generator/album/album_file.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
+#include "gui/thumbnails.h"
 
 #include <QAccessibleWidget>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <filesystem>
@@ -456,34 +459,171 @@ void FolderList::showFolder(const QString& folder, const QStringList& subFolders
     quiet_ = wasQuiet;
 }
 
-PhotoFileList::PhotoFileList(QWidget* parent) : QListWidget(parent)
+namespace {
+
+constexpr int kShownRole = Qt::UserRole + 1;
+// The list's icons: a thumbnail of kThumbnailSide pixels is sharp at scale 2.
+constexpr int kIconSide = kThumbnailSide / 2;
+
+// Entries as wide as the list and no wider: a long name is elided (textElideMode) instead
+// of running out of sight behind a sideways scroll bar.
+class FittedEntries : public QStyledItemDelegate {
+public:
+    explicit FittedEntries(QListView* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(std::min(size.width(), list_->viewport()->width()));
+        return size;
+    }
+
+private:
+    QListView* list_;
+};
+
+// A picture in the middle of a square: tall and wide photos keep their names in one column.
+QIcon squareIcon(const QImage& image)
 {
+    const int side = std::max({image.width(), image.height(), 1});
+    QPixmap square(side, side);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((side - image.width()) / 2, (side - image.height()) / 2, image);
+    painter.end();
+    return QIcon(square);
+}
+
+QIcon blankIcon()
+{
+    QPixmap blank(kIconSide, kIconSide);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+} // namespace
+
+PhotoFileList::PhotoFileList(QWidget* parent)
+    : QListWidget(parent)
+    , thumbnails_(std::make_unique<Thumbnailer>(QString()))
+    , waiting_(blankIcon())
+    , noThumbnail_(style()->standardIcon(QStyle::SP_FileIcon))
+{
+    setIconSize(QSize(kIconSide, kIconSide));
+    setUniformItemSizes(true);
+    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegate(new FittedEntries(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
     connect(this, &QListWidget::itemChanged, this, [this] {
         if (!filling_)
             saveChoice();
     });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PhotoFileList::hurryVisible);
+    connect(thumbnails_.get(), &Thumbnailer::ready, this, &PhotoFileList::showThumbnail);
+}
+
+PhotoFileList::~PhotoFileList() = default;
+
+void PhotoFileList::setThumbnailFolder(const QString& folder)
+{
+    setThumbnailer(std::make_unique<Thumbnailer>(folder));
+}
+
+void PhotoFileList::setThumbnailer(std::unique_ptr<Thumbnailer> thumbnailer)
+{
+    thumbnails_ = std::move(thumbnailer);
+    thumbnails_->setPaused(!isEnabled());
+    connect(thumbnails_.get(), &Thumbnailer::ready, this, &PhotoFileList::showThumbnail);
+}
+
+bool PhotoFileList::thumbnailShown(const QListWidgetItem* item)
+{
+    return item && item->data(kShownRole).toBool();
 }
 
 bool PhotoFileList::setFolder(const QString& folder)
 {
-    folder_ = folder;
-    const bool wasFilling = std::exchange(filling_, true);
-    clear();
+    std::vector<std::string> names;
+    std::vector<std::string> excluded;
     bool read = true;
     try {
-        const std::vector<std::string> excluded = generator::excludedPhotos(toNative(folder));
-        for (const std::string& name : generator::listPhotoFiles(toNative(folder))) {
-            auto* entry = new QListWidgetItem(fromNative(name), this);
-            entry->setToolTip(entry->text());
-            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-            const bool out = std::find(excluded.begin(), excluded.end(), name) != excluded.end();
-            entry->setCheckState(out ? Qt::Unchecked : Qt::Checked);
-        }
+        excluded = generator::excludedPhotos(toNative(folder));
+        names = generator::listPhotoFiles(toNative(folder));
     } catch (const generator::GenerationError&) {
         read = false;
     }
+    // The same photos again (the folder changed around them): the entries and where the
+    // list was scrolled stay.
+    bool same = folder == folder_ && int(names.size()) == count();
+    for (int i = 0; same && i < count(); ++i)
+        same = item(i)->text() == fromNative(names[std::size_t(i)]);
+    folder_ = folder;
+    const bool wasFilling = std::exchange(filling_, true);
+    if (!same) {
+        clear();
+        entries_.clear();
+    }
+    QStringList paths;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QListWidgetItem* entry = same ? item(int(i)) : new QListWidgetItem(fromNative(names[i]), this);
+        if (!same) {
+            entry->setToolTip(entry->text());
+            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+            entry->setIcon(waiting_);
+            entries_.insert(pathOf(entry), entry);
+        }
+        const bool out = std::find(excluded.begin(), excluded.end(), names[i]) != excluded.end();
+        entry->setCheckState(out ? Qt::Unchecked : Qt::Checked);
+        paths.push_back(pathOf(entry));
+    }
     filling_ = wasFilling;
+    // A photo changed in place gets a new thumbnail; the others come from memory.
+    thumbnails_->request(paths);
     return read;
+}
+
+void PhotoFileList::showThumbnail(const QString& path, const QImage& image)
+{
+    QListWidgetItem* entry = entries_.value(path);
+    if (!entry)
+        return;
+    const bool wasFilling = std::exchange(filling_, true);
+    entry->setIcon(image.isNull() ? noThumbnail_ : squareIcon(image));
+    entry->setData(kShownRole, true);
+    filling_ = wasFilling;
+}
+
+void PhotoFileList::hurryVisible()
+{
+    QStringList paths;
+    const QModelIndex first = indexAt(QPoint(0, 0));
+    for (int row = first.isValid() ? first.row() : 0; row < count(); ++row) {
+        QListWidgetItem* entry = item(row);
+        if (visualItemRect(entry).top() > viewport()->height())
+            break;
+        if (!thumbnailShown(entry))
+            paths.push_back(pathOf(entry));
+    }
+    if (!paths.isEmpty())
+        thumbnails_->hurry(paths);
+}
+
+void PhotoFileList::changeEvent(QEvent* event)
+{
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        thumbnails_->setPaused(!isEnabled());
+}
+
+void PhotoFileList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    // A narrow column keeps room for the names with smaller pictures.
+    const int side = viewport()->width() < 3 * kIconSide + 40 ? kIconSide / 2 : kIconSide;
+    if (iconSize().width() != side)
+        setIconSize(QSize(side, side));
+    hurryVisible();
 }
 
 void PhotoFileList::saveChoice()

@@ -8,10 +8,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace gui {
+
+class Thumbnailer;
 
 // The mounted file systems stand for drives. Each drive remembers the last folder visited
 // on it, in any list; a drive never visited opens on its mount point.
@@ -125,35 +128,57 @@ private:
     QTimer refreshLater_;
 };
 
-// The photo list: the photos of its folder, in the run's order, each with a tick; an
-// unticked photo stays out of the album (its folder's album.txt keeps that, so the console
-// leaves it out too).
+// The photo list: the photos of its folder, in the run's order, each with its thumbnail
+// and a tick; an unticked photo stays out of the album (its folder's album.txt keeps that,
+// so the console leaves it out too). Thumbnails are made in the background, those shown
+// first; a name too long for the column is elided in the middle, whole in its tooltip.
 class PhotoFileList : public QListWidget {
     Q_OBJECT
 public:
     explicit PhotoFileList(QWidget* parent = nullptr);
+    ~PhotoFileList() override;
 
     QString folder() const { return folder_; }
     // Lists folder's photos (".jpg" and ".jpeg" in any case), ticked unless its album file
-    // leaves them out; an unreadable folder leaves the list empty and returns false.
+    // leaves them out, and asks for their thumbnails; an unreadable folder leaves the list
+    // empty and returns false.
     bool setFolder(const QString& folder);
     // The ticked photos, which the album takes.
     std::vector<std::string> names() const;
     int chosenCount() const;
+    // Where thumbnails are kept between sessions; empty keeps them in memory only.
+    void setThumbnailFolder(const QString& folder);
+    // The maker of the thumbnails (tests give one that counts or waits).
+    void setThumbnailer(std::unique_ptr<Thumbnailer> thumbnailer);
+    Thumbnailer& thumbnailer() const { return *thumbnails_; }
+    // True once the entry shows its photo's thumbnail, or the generic picture of a photo
+    // that has none.
+    static bool thumbnailShown(const QListWidgetItem* item);
+
+    // The full path of an entry, as the double-click handler shows it.
+    QString pathOf(const QListWidgetItem* item) const;
 
 signals:
     // A tick changed; the album file has been written, or failure says why not.
     void choiceChanged(const QString& failure);
 
-public:
-    // The full path of an entry, as the double-click handler shows it.
-    QString pathOf(const QListWidgetItem* item) const;
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // A disabled list (a run is working) makes no thumbnails meanwhile.
+    void changeEvent(QEvent* event) override;
 
 private:
     void saveChoice();
+    void showThumbnail(const QString& path, const QImage& image);
+    // Puts the thumbnails of the entries in view at the front of the queue.
+    void hurryVisible();
 
     QString folder_;
     bool filling_ = false;
+    std::unique_ptr<Thumbnailer> thumbnails_;
+    QHash<QString, QListWidgetItem*> entries_; // by full path
+    QIcon waiting_;
+    QIcon noThumbnail_;
 };
 
 // Lets the drive lists' accessible names reach screen readers: the toolkit's own combo box

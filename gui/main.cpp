@@ -1,5 +1,6 @@
 #include "gui/desktop_start.h"
 #include "gui/main_window.h"
+#include "gui/thumbnails.h"
 
 #include "common/program_names.h"
 #include "headless/headless.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("varnook"));
     gui::MainWindowOptions options;
     options.settingsFile = gui::usualSettingsFile();
+    options.thumbnailFolder = gui::usualThumbnailFolder();
     if (!arguments.isEmpty())
         options.photoFolder = arguments.first();
     gui::MainWindow window(std::move(options));

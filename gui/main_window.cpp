@@ -93,6 +93,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     installDriveListAccessibility();
     installGaugeAccessibility();
     createControls();
+    photoList_->setThumbnailFolder(options_.thumbnailFolder);
     createRunReport();
     connectHandlers();
     startUp();
@@ -132,6 +133,8 @@ void MainWindow::createControls()
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(form_);
+    formView_ = scroll->viewport();
+    formView_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
@@ -839,6 +842,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == form_ && event->type() == QEvent::Resize) {
         formLayout_->place(form_->size());
+        return false;
+    }
+    if (watched == formView_ && event->type() == QEvent::Resize) {
+        // A form that scrolls sideways anyway gives the photo list its whole column: in the
+        // narrowest one a name had no room beside its picture.
+        const bool scrolls = formView_->width() < FormLayout::smallestSize().width();
+        form_->setMinimumWidth(scrolls ? FormLayout::startSize().width() : FormLayout::smallestSize().width());
         return false;
     }
     auto* button = qobject_cast<QAbstractButton*>(watched);

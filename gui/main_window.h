@@ -61,6 +61,9 @@ struct MainWindowOptions {
     // Where the choices and the recent albums are kept (an INI file); empty remembers
     // nothing. The program passes usualSettingsFile().
     QString settingsFile;
+    // Where the photo list's thumbnails are kept between sessions; empty keeps them in
+    // memory only. The program passes usualThumbnailFolder().
+    QString thumbnailFolder;
 };
 
 // The program's one window: every choice of a run. Its controls carry the form's control
@@ -165,6 +168,7 @@ private:
     Remembered remembered_;
     // The controls' surface; it scrolls when the screen is too small for the whole window.
     QWidget* form_ = nullptr;
+    QWidget* formView_ = nullptr; // the scroll area's window onto the form
     std::unique_ptr<FormLayout> formLayout_;
     QPointer<ColourChooser> chooser_;
     DriveFolders driveFolders_;

@@ -2,6 +2,7 @@
 
 #include "common/program_names.h"
 #include "generator/album/album_format.h"
+#include "generator/album/clip_facts.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
 #include "generator/jobs/stop_signals.h"
@@ -56,13 +57,16 @@ int headlessMain(int argc, char** argv)
         printError(error.what());
         return 2;
     }
+    if (&format == &modern && !generator::clipToolsPresent())
+        leftOut = generator::withoutClips(settings.photoFiles);
     if (settings.photoFiles.empty()) {
-        printError(&format == &modern ? "aucune photo (JPEG, HEIC, PNG, AVIF) dans « " + options.photos + " »"
+        printError(&format == &modern ? "aucune photo ni vidéo dans « " + options.photos + " »"
                                       : "aucune photo JPEG (*.jpg) dans « " + options.photos + " »");
         return 2;
     }
     if (!leftOut.empty())
         std::printf("%s\n", leftOut.c_str());
+
     settings.programFolder = generator::programFolder();
     const generator::PageFragments fragments = generator::buildPageFragments();
 

@@ -125,6 +125,30 @@ std::size_t writeIfd(std::vector<std::uint8_t>& out, const std::vector<Kept>& en
     return pointerAt;
 }
 
+// The TIFF header's byte order and the offset of IFD0; false when it is not a TIFF header.
+bool readTiffHeader(const std::uint8_t* tiff, std::size_t length, bool& bigEndian, std::uint32_t& ifd0)
+{
+    if (length < 8)
+        return false;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        bigEndian = false;
+    else if (tiff[0] == 'M' && tiff[1] == 'M')
+        bigEndian = true;
+    else
+        return false;
+    if (readTiff(tiff + 2, bigEndian, 2) != 42)
+        return false;
+    ifd0 = readTiff(tiff + 4, bigEndian, 4);
+    return true;
+}
+
+// A LONG (or SHORT) value of a directory entry.
+std::uint32_t entryValue(const std::uint8_t* entry, bool bigEndian)
+{
+    return readTiff(entry + 2, bigEndian, 2) == 3 ? readTiff(entry + 8, bigEndian, 2)
+                                                  : readTiff(entry + 8, bigEndian, 4);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> trimmedExif(const std::uint8_t* payload, std::size_t size)
@@ -163,18 +187,10 @@ int exifOrientation(const std::uint8_t* payload, std::size_t size)
 
 int tiffOrientation(const std::uint8_t* tiff, std::size_t length)
 {
-    if (length < 8)
+    bool bigEndian = false;
+    std::uint32_t ifd = 0;
+    if (!readTiffHeader(tiff, length, bigEndian, ifd))
         return 1;
-    bool bigEndian;
-    if (tiff[0] == 'I' && tiff[1] == 'I')
-        bigEndian = false;
-    else if (tiff[0] == 'M' && tiff[1] == 'M')
-        bigEndian = true;
-    else
-        return 1;
-    if (readTiff(tiff + 2, bigEndian, 2) != 42)
-        return 1;
-    const std::uint32_t ifd = readTiff(tiff + 4, bigEndian, 4);
     if (ifd > length || length - ifd < 2)
         return 1;
     const std::uint32_t entries = readTiff(tiff + ifd, bigEndian, 2);
@@ -197,6 +213,41 @@ int tiffOrientation(const std::uint8_t* tiff, std::size_t length)
         return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
     }
     return 1;
+}
+
+ExifThumbnail exifThumbnail(const std::uint8_t* payload, std::size_t size)
+{
+    if (size < kExifSignature.size() || std::memcmp(payload, kExifSignature.data(), kExifSignature.size()) != 0)
+        return {};
+    const std::uint8_t* tiff = payload + kExifSignature.size();
+    const std::size_t length = size - kExifSignature.size();
+    bool bigEndian = false;
+    std::uint32_t ifd0 = 0;
+    if (!readTiffHeader(tiff, length, bigEndian, ifd0) || ifd0 > length || length - ifd0 < 2)
+        return {};
+    // IFD1 follows IFD0's entries through its next-directory offset.
+    const std::size_t next = std::size_t(ifd0) + 2 + std::size_t(readTiff(tiff + ifd0, bigEndian, 2)) * 12;
+    if (next + 4 > length)
+        return {};
+    const std::uint32_t ifd1 = readTiff(tiff + next, bigEndian, 4);
+    if (ifd1 == 0 || ifd1 > length || length - ifd1 < 2)
+        return {};
+    std::uint64_t at = 0;
+    std::uint64_t bytes = 0;
+    const std::uint32_t entries = readTiff(tiff + ifd1, bigEndian, 2);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::size_t entry = std::size_t(ifd1) + 2 + std::size_t(i) * 12;
+        if (entry + 12 > length)
+            return {};
+        const std::uint32_t tag = readTiff(tiff + entry, bigEndian, 2);
+        if (tag == 0x0201)
+            at = entryValue(tiff + entry, bigEndian);
+        else if (tag == 0x0202)
+            bytes = entryValue(tiff + entry, bigEndian);
+    }
+    if (bytes < 4 || at > length || bytes > length - at || tiff[at] != 0xFF || tiff[at + 1] != 0xD8)
+        return {};
+    return {kExifSignature.size() + std::size_t(at), std::size_t(bytes)};
 }
 
 } // namespace photo

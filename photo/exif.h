@@ -26,6 +26,16 @@ int tiffOrientation(const std::uint8_t* tiff, std::size_t size);
 // bytes.
 std::vector<std::uint8_t> trimmedExif(const std::uint8_t* payload, std::size_t size);
 
+// Where the small JPEG that cameras keep in IFD1 (tags 0x0201 and 0x0202) lies in the
+// payload of an APP1 "Exif" segment: bytes [offset, offset + size) of that payload. size is
+// 0 when there is none, or when its place is not wholly inside the payload or it does not
+// begin as a JPEG does.
+struct ExifThumbnail {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+ExifThumbnail exifThumbnail(const std::uint8_t* payload, std::size_t size);
+
 // Exif orientations: how the stored pixels are turned to be seen upright. 1 as stored,
 // 2 mirrored left-right, 3 turned half a turn, 4 mirrored top-bottom, 5 transposed,
 // 6 turned a quarter clockwise, 7 transversed, 8 turned a quarter anticlockwise.

@@ -195,10 +195,8 @@
     var zoomed = scale > 1.001;
     image.style.transform = zoomed ? "translate(" + zoom.x + "px," + zoom.y + "px) scale(" + scale + ")" : "";
     photo.view.classList.toggle("zoomed", zoomed);
-    if (zoomed) {
-      // The browser then takes the copy with the pixels the enlargement shows.
-      image.sizes = Math.ceil(w * scale) + "px";
-    }
+    // The browser then takes the copy with the pixels the enlargement shows.
+    image.sizes = zoomed ? Math.ceil(w * scale) + "px" : photo.sizes;
     photo.zoomIn.disabled = scale >= most - 0.001;
     photo.zoomOut.disabled = !zoomed;
   }
@@ -319,6 +317,7 @@
     tools.className = "tools";
     photo = {
       image: image,
+      sizes: image.sizes,
       view: image.parentElement,
       infos: doc.getElementById("infos"),
       zoomOut: button("Réduire (touche -)", SVG.minus, function () { zoomBy(1 / 1.5); }),
@@ -339,6 +338,19 @@
       tools.appendChild(photo.full);
     }
     line.insertBefore(tools, photo.infos || null);
+    // A photo already shown beyond its largest copy's pixels has nothing to enlarge.
+    var bound = photo;
+    var canGrow = function () {
+      if (photo === bound && !zoomed()) {
+        bound.zoomIn.disabled = largestScale() <= 1.001;
+      }
+    };
+    if (image.complete) {
+      canGrow();
+    } else {
+      image.addEventListener("load", canGrow, { once: true });
+    }
+    window.addEventListener("resize", canGrow);
     bindGestures(photo.view);
     preloadNext();
     schedule();
@@ -403,7 +415,8 @@
     }
     if (photo && photoKey(event)) {
       event.preventDefault();
-      if (event.key !== " ") {
+      // The slideshow's own key and full screen leave it running.
+      if (!/^[ fF]$/.test(event.key)) {
         interaction();
       }
       return;
@@ -420,7 +433,7 @@
   });
 
   doc.addEventListener("pointerdown", function (event) {
-    if (photo && !photo.show.contains(event.target)) {
+    if (photo && !photo.show.contains(event.target) && !photo.full.contains(event.target)) {
       interaction();
     }
   });

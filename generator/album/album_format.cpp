@@ -30,7 +30,7 @@ constexpr AlbumFormat kFormats[] = {
     {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true,
      kBothFolders, kBothPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles, kUnreadablePictureData},
     {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false, false,
-     kModernFolders, {}, isStillPhoto, planModernPictures, ModernRun, planModernFiles, nullptr},
+     kModernFolders, {}, isPhotoOrClip, planModernPictures, ModernRun, planModernFiles, nullptr},
 };
 // clang-format on
 

@@ -50,6 +50,11 @@ bool isStillPhoto(MediaKind kind)
     return kind == MediaKind::Jpeg || kind == MediaKind::Heif || kind == MediaKind::Png || kind == MediaKind::Avif;
 }
 
+bool isPhotoOrClip(MediaKind kind)
+{
+    return isStillPhoto(kind) || kind == MediaKind::Clip;
+}
+
 bool isJpeg(MediaKind kind)
 {
     return kind == MediaKind::Jpeg;

@@ -22,6 +22,9 @@ bool isStillPhoto(MediaKind kind);
 
 bool isJpeg(MediaKind kind);
 
+// What the modern album takes: the still photos and the clips.
+bool isPhotoOrClip(MediaKind kind);
+
 // What a format takes of a photo folder's files.
 using TakesKind = bool (*)(MediaKind kind);
 

@@ -843,6 +843,25 @@ PhotoFacts readOtherPhoto(const std::string& path, MediaKind kind, const struct 
     return facts;
 }
 
+// A clip's size and length from ffprobe; its date from the container's creation time (UTC),
+// else the file's.
+PhotoFacts readClip(const std::string& path, const struct stat& status)
+{
+    PhotoFacts facts;
+    facts.clip = probeClip(path);
+    facts.width = facts.clip->width;
+    facts.height = facts.clip->height;
+    auto created = parseDate(facts.clip->created, false);
+    if (!created && (created = parseDate(facts.clip->created.substr(0, 19), false)))
+        created->offsetMinutes = 0;
+    // Cameras without a clock write the format's epoch.
+    if (created && created->year > 1970)
+        facts.taken = created;
+    if (!facts.taken)
+        facts.taken = fileDate(status);
+    return facts;
+}
+
 } // namespace
 
 PhotoFacts readPhotoFacts(const std::string& path)
@@ -855,6 +874,8 @@ PhotoFacts readPhotoFacts(const std::string& path)
         const MediaKind kind = mediaKindOfName(path.substr(path.rfind('/') + 1));
         if (kind == MediaKind::Heif || kind == MediaKind::Avif || kind == MediaKind::Png)
             return readOtherPhoto(path, kind, status);
+        if (kind == MediaKind::Clip)
+            return readClip(path, status);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/album/clip_facts.h"
+
 #include <compare>
 #include <cstddef>
 #include <optional>
@@ -40,11 +42,12 @@ struct PhotoFacts {
     std::optional<DateTaken> taken;
     std::string make; // UTF-8, trimmed; empty when unknown
     std::string model;
-    std::string caption; // UTF-8; empty when none, or when only a camera's placeholder text
+    std::string caption;           // UTF-8; empty when none, or when only a camera's placeholder text
     Exposure exposure;
+    std::optional<ClipFacts> clip; // a clip's, as ffprobe gave them
 };
 
-// Reads the photo's pixel size and metadata. A photo whose metadata is missing or damaged
+// Reads the photo's pixel size and metadata; a clip's through ffprobe. A photo whose metadata is missing or damaged
 // gives what could be read; it never throws.
 PhotoFacts readPhotoFacts(const std::string& path);
 

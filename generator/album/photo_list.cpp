@@ -88,6 +88,20 @@ std::string leftOutOfClassicText(const std::vector<std::string>& modernFiles)
             + " photos d'autres sortes (HEIC, PNG, AVIF ou vidéos) laissées de côté : l'album moderne les prend";
 }
 
+std::string withoutClips(std::vector<std::string>& files)
+{
+    const auto clips =
+        std::erase_if(files, [](const std::string& name) { return mediaKindOfName(name) == MediaKind::Clip; });
+    if (clips == 0)
+        return {};
+    return (clips == 1 ? std::string("1 vid\xC3\xA9o laiss\xC3\xA9"
+                                     "e")
+                       : std::to_string(clips)
+                    + " vid\xC3\xA9os laiss\xC3\xA9"
+                      "es")
+        + " de c\xC3\xB4t\xC3\xA9 : le programme ffmpeg est absent (paquet ffmpeg)";
+}
+
 void sortInPhotoOrder(std::vector<std::string>& names)
 {
     const std::unique_ptr<icu::Collator> collator = frenchCollator();

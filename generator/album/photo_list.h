@@ -24,6 +24,10 @@ std::vector<std::string> listAlbumPhotos(const std::string& folder, TakesKind ta
 // prend", for a classic album of the folder's JPEGs; empty when there are none.
 std::string leftOutOfClassicText(const std::vector<std::string>& modernFiles);
 
+// Takes the clips out of the list, for a machine without ffmpeg, and says so in one line
+// ("2 vidéos laissées de côté : ffmpeg est absent (paquet ffmpeg)"); empty when there were none.
+std::string withoutClips(std::vector<std::string>& files);
+
 // The order of a French user's file manager: letters compared without case and accents
 // first, numbers inside names by value ("photo 2" before "photo 10"), then accents, then
 // small letters before capitals, and last the exact bytes, so that the order of any set

@@ -40,7 +40,11 @@ std::string resizerReasons(const std::string& errorText)
         std::size_t end = errorText.find('\n', start);
         if (end == std::string::npos)
             end = errorText.size();
-        const std::string reason = reasonOf(errorText.substr(start, end - start), prefix);
+        const std::string line = errorText.substr(start, end - start);
+        // A clip's job says its own reasons, and brunsk's for its poster.
+        std::string reason = reasonOf(line, prefix);
+        if (reason.empty())
+            reason = reasonOf(line, "varnook-clip: ");
         start = end + 1;
         if (!reason.empty() && std::find(reasons.begin(), reasons.end(), reason) == reasons.end())
             reasons.push_back(reason);

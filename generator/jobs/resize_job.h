@@ -28,6 +28,13 @@ struct ResizeJob {
     std::string album; // the web folder as the settings spell it; the copies' folders are in it
     std::vector<ResizeCopy> copies;
     bool sequential = false; // baseline copies even of a progressive photo
+    bool keepFacts = false;  // the photo's date, camera and exposure in each copy (never GPS)
+    // A clip's job (varnook-clip): its copies are a poster frame's, taken posterSeconds in,
+    // and the clip itself (side 0) copied as a browser plays it.
+    bool clip = false;
+    bool hevc = false;
+    double posterSeconds = 0;
+    double clipSeconds = 0; // its length, for the time limit
     // Set on the way to the process: how long it may run (0: no limit), and the folders it
     // gets as descriptors.
     std::chrono::milliseconds timeLimit{0};
@@ -50,7 +57,11 @@ std::size_t copyInFolder(const ResizeJob& job, const std::string& folder);
 // ever interpreted.
 std::string resizerCommandLine(const std::string& program, const ResizeJob& job);
 
+// The clip helper beside the resizer.
+std::string clipProgram(const std::string& resizerProgram);
+
 // The process for the job: SIZE INPUT OUTPUT, then SIZE OUTPUT for each further copy;
+// a clip's: [--hevc] CLIP SECONDS VIDEO|- then SIZE OUTPUT for each poster copy;
 // outputs through the job's child folders where it has them. tag comes back with the
 // ended job.
 LaunchRequest resizerRequest(const std::string& program, const ResizeJob& job, std::uint64_t tag = 0);

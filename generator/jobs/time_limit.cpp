@@ -21,7 +21,10 @@ void TimeLimit::launch(const ResizeJob& job)
     // The bytes brunsk can read, not the size a sparse file claims.
     struct stat info {};
     const bool known = ::stat(job.photo.c_str(), &info) == 0;
-    const auto limit = resizerTimeLimit(known ? static_cast<std::uintmax_t>(common::storedBytes(info)) : 0);
+    auto limit = resizerTimeLimit(known ? static_cast<std::uintmax_t>(common::storedBytes(info)) : 0);
+    // A clip is read whole to be copied: its time grows with its length.
+    if (job.clip)
+        limit += std::chrono::milliseconds(static_cast<std::int64_t>(std::min(job.clipSeconds, 86400.0) * 2000));
     timed.timeLimit = std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * scale_));
     next_.launch(timed);
 }

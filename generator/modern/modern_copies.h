@@ -21,7 +21,7 @@ inline constexpr const char* kModernPhotoFolder = "photo";
 inline constexpr const char* kModernOriginalFolder = "original";
 // Every original in one stored ZIP, beside the index.
 inline constexpr const char* kModernZipFile = "album.zip";
-// What the ZIP of the originals holds, to tell whether it must be made again.
+// What that ZIP holds, to tell whether it must be made again.
 inline constexpr const char* kModernZipRecordFile = ".varnook-zip";
 inline constexpr int kPhotoSteps[] = {640, 1280, 1920, 2560};
 // Thumbnails for tiles of about 200 CSS pixels: one for ordinary screens, one for dense ones.

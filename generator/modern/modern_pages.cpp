@@ -1,5 +1,7 @@
 #include "generator/modern/modern_pages.h"
 
+#include "generator/modern/modern_plan.h"
+
 #include "generator/album/album_layout.h"
 #include "generator/album/page_text.h"
 #include "generator/classic/ftp_links.h"
@@ -265,10 +267,11 @@ ModernTemplates readModernTemplates(const std::string& programFolder)
     templates.tile = readTemplate(programFolder, "tile.html");
     templates.pageLink = readTemplate(programFolder, "page-link.html");
     templates.photo = readTemplate(programFolder, "photo.html");
+    templates.clip = readTemplate(programFolder, "clip.html");
     templates.style = readTemplate(programFolder, kModernStyleFile);
     templates.script = readTemplate(programFolder, kModernScriptFile);
     // A piece ends with its line break in the file; the pages put their own around it.
-    for (std::string* piece : {&templates.tile, &templates.pageLink}) {
+    for (std::string* piece : {&templates.tile, &templates.pageLink, &templates.clip}) {
         while (!piece->empty() && (piece->back() == '\n' || piece->back() == '\r'))
             piece->pop_back();
     }
@@ -349,6 +352,41 @@ std::string shownName(const ModernPhoto& photo)
     return dot == std::string::npos || dot == 0 ? photo.listed : photo.listed.substr(0, dot);
 }
 
+namespace {
+
+// "0:07", "12:34", "1:02:03".
+std::string clipLength(double seconds)
+{
+    const long whole = std::lround(std::max(seconds, 0.0));
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+// The video in place of the photo, its poster the copy the photo would show.
+std::string clipStage(const ModernTemplates& templates, const ModernPhoto& photo, const std::string& poster,
+                      const ModernCopy& largest)
+{
+    const std::string video = "../" + std::string(kModernVideoFolder) + "/" + linkName(photo.video);
+    const std::size_t dot = photo.video.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : photo.video.substr(dot + 1);
+    TemplateValues values{{"poster", poster},
+                          {"video", video},
+                          {"width", std::to_string(largest.width)},
+                          {"height", std::to_string(largest.height)},
+                          {"ratio", ratioText(largest)}};
+    if (extension == "mp4")
+        values["type"] = "video/mp4";
+    else if (extension == "webm")
+        values["type"] = "video/webm";
+    return fillTemplate(templates.clip, values);
+}
+
+} // namespace
+
 std::string modernIndexText(const ModernTemplates& templates, const AlbumSettings& settings,
                             const std::vector<ModernPhoto>& photos, int page)
 {
@@ -400,6 +438,8 @@ std::string modernIndexText(const ModernTemplates& templates, const AlbumSetting
             {"height", std::to_string(small.height)},
             {"name", nameForText(shownName(photo))},
         };
+        if (photo.facts.clip)
+            tile["length"] = clipLength(photo.facts.clip->seconds);
         // The first row shows at once; the rest loads as it scrolls into view.
         if (i - first >= 4)
             tile["lazy"] = "1";
@@ -421,6 +461,8 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
     values["number"] = std::to_string(index + 1);
     values["total"] = std::to_string(photos.size());
     values["indexpage"] = "../" + modernIndexName(indexPageOf(index)) + "#" + tileAnchor(index);
+    if (photo.facts.clip)
+        values["clip"] = clipStage(templates, photo, values["src"], photo.copies.back());
     std::string description = shown + ", photo " + values["number"] + " sur " + values["total"] + " de l'album « "
         + values["plaintitle"] + " »";
     if (photo.facts.taken) {

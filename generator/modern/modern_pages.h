@@ -19,6 +19,7 @@ struct ModernTemplates {
     std::string tile;
     std::string pageLink;
     std::string photo;
+    std::string clip; // a clip's stage on its page, in place of the photo's
     std::string style;
     std::string script;
 };

@@ -13,10 +13,21 @@ void planModernPictures(const AlbumFormat&, PlannedPhoto& photo)
     // Sequential copies stream to their files as their rows come, several times faster
     // than progressive ones and with the same pixels; the files are a few percent larger.
     photo.job.sequential = true;
+    // A copy downloaded keeps when and with what the photo was taken; never where.
+    photo.job.keepFacts = true;
     for (const auto* list : {&photo.thumbnails, &photo.copies}) {
         for (const ModernCopy& copy : *list)
             photo.job.copies.push_back({copy.size, modernImageSubFolder(copy.step), photo.adjusted});
     }
+    if (!photo.facts.clip)
+        return;
+    const ClipFacts& clip = *photo.facts.clip;
+    photo.job.clip = true;
+    photo.job.hevc = clip.video == "hevc";
+    photo.job.clipSeconds = clip.seconds;
+    // About a second in, past a fade from black; the middle of a shorter clip.
+    photo.job.posterSeconds = clip.seconds >= 2 ? 1.0 : clip.seconds / 2;
+    photo.job.copies.push_back({0, kModernVideoFolder, photo.video});
 }
 
 void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)
@@ -30,12 +41,12 @@ void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)
         files.push_back(modernIndexName(page));
     for (const PlannedPhoto& photo : plan.photos)
         files.push_back(std::string(kModernPhotoFolder) + kSeparator + photo.page);
-    if (settings.downloads == Downloads::original) {
-        for (const PlannedPhoto& photo : plan.photos)
-            files.push_back(std::string(kModernOriginalFolder) + kSeparator + photo.listed);
-        files.emplace_back(kModernZipFile);
-        files.emplace_back(kModernZipRecordFile);
-    }
+    if (settings.downloads != Downloads::original)
+        return;
+    for (const PlannedPhoto& photo : plan.photos)
+        files.push_back(std::string(kModernOriginalFolder) + kSeparator + photo.listed);
+    files.emplace_back(kModernZipFile);
+    files.emplace_back(kModernZipRecordFile);
 }
 
 } // namespace generator

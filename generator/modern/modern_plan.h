@@ -12,8 +12,12 @@ struct PlannedPhoto;
 inline constexpr const char* kModernFolders[] = {"photo",   "img",      "img/240",  "img/480",
                                                  "img/640", "img/1280", "img/1920", "img/2560"};
 
+// Where a clip's copy goes, made only when the album has a clip.
+inline constexpr const char* kModernVideoFolder = "video";
+
 // The photo's copies and thumbnails by its size (photoCopies, thumbnailCopies), and its
-// one job: thumbnails first (the index needs them first), then the copies, sequential.
+// one job: thumbnails first (the index needs them first), then the copies, sequential; a
+// clip's are its poster frame's, and its job copies the clip last.
 void planModernPictures(const AlbumFormat& format, PlannedPhoto& photo);
 // The modern album's pages, stylesheet, script and copied files (plan.files), the photos
 // planned.

@@ -20,6 +20,7 @@
 #include "generator/web/page_file.h"
 #include "generator/web/web_folder_lock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,8 +29,6 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kZipRecordFile = kModernZipRecordFile;
 
 std::string readRecord(const std::string& path)
 {
@@ -48,6 +47,7 @@ void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& fold
     std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
     if (settings.downloads == Downloads::original)
         names.push_back(kModernOriginalFolder);
+    names.push_back(kModernVideoFolder);
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     refusePhotoFolderInsideAlbum(settings, names);
@@ -104,12 +104,13 @@ void writeOriginals(RunContext& run)
         stopIfRequested(run.host);
         run.host.setStatus("copie de l'original " + photo.listed);
         copyOriginal(settings.photoFolder + photo.listed, folder, photo.listed, folderText + photo.listed);
+        // Named in the record, so a later album without them removes them.
         run.folders->noteWritten(folder, photo.listed, std::string(kModernOriginalFolder) + "/" + photo.listed);
         entries.push_back({photo.listed, folderText + photo.listed});
         run.host.yield();
     }
     const std::string contents = zipContentsLine(entries);
-    const std::string recordPath = settings.webFolder + kZipRecordFile;
+    const std::string recordPath = settings.webFolder + kModernZipRecordFile;
     std::error_code missing;
     if (fs::exists(settings.webFolder + kModernZipFile, missing) && readRecord(recordPath) == contents)
         return;
@@ -155,6 +156,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
         tools.webFolderLock->acquire(folders, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
+    if (std::any_of(plan.photos.begin(), plan.photos.end(), [](const PlannedPhoto& p) { return !p.video.empty(); }))
+        folders.folder(kModernVideoFolder);
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};
     if (settings.backgroundMode == BackgroundMode::image)

@@ -125,6 +125,11 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
         photo.page = photoPageOf(settings, i);
         if (i < facts.size())
             photo.facts = std::move(facts[i]);
+        if (photo.facts.clip) {
+            const std::size_t dot = photo.listed.rfind('.');
+            const std::string own = dot == std::string::npos ? std::string() : lowerCase(photo.listed.substr(dot + 1));
+            photo.video = withoutExtension(photo.adjusted) + "." + clipCopyExtension(*photo.facts.clip, own);
+        }
         photo.job.photo = settings.photoFolder + photo.listed;
         photo.job.album = settings.webFolder;
         format.planPictures(format, photo);

@@ -1,18 +1,22 @@
 // Opens the modern album in Chromium as people would, from disk and from a loopback host,
 // and has Lighthouse measure its index and a photo page. Prints one line per check and a
 // closing "N passed, N failed" line; exits 1 when a check failed.
-// Usage: node checks.mjs WORK [pages|colour|all] (WORK holds photos/ and album/)
+// Usage: node checks.mjs WORK [pages|colour|viewer|all] (WORK holds photos/ and album/;
+// viewer: the photo page's tools, on an album made with --downloads original --address)
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { execFileSync } from "node:child_process";
+import os from "node:os";
 import puppeteer from "puppeteer-core";
 import lighthouse from "lighthouse";
 
 const work = path.resolve(process.argv[2]);
 const mode = process.argv[3] || "all";
-const pagesToo = mode !== "colour";
-const colourToo = mode !== "pages";
+const viewerOnly = mode === "viewer";
+const pagesToo = mode === "pages" || mode === "all";
+const colourToo = mode === "colour" || mode === "all";
 const album = path.join(work, "album");
 const chromium = process.env.CHROME_PATH || "/usr/bin/chromium";
 let passed = 0;
@@ -282,6 +286,141 @@ if (colourToo) {
   }, `${origin}/photos/large%20gamme.jpg`, fromHost("img/640/LARGE GAMME.JPG"));
   check(error < 2, `the wide-gamut copy shows the original's colours (mean error ${error.toFixed(2)} levels)`);
   await page.close();
+}
+
+// The photo page as a viewer uses it: its words in sight at every size, its details one
+// key away, full screen, the slideshow, zoom to the largest copy's own pixels, the
+// original downloaded as it is, the ZIP, the previews' tags.
+if (viewerOnly) {
+  const screens = [
+    { name: "phone 390x844", viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true } },
+    { name: "1366x768", viewport: { width: 1366, height: 768, deviceScaleFactor: 1 } },
+    { name: "1920x1080", viewport: { width: 1920, height: 1080, deviceScaleFactor: 1 } },
+    { name: "3840x2160", viewport: { width: 3840, height: 2160, deviceScaleFactor: 1 } },
+  ];
+  for (const screen of screens) {
+    const page = await browser.newPage();
+    await page.setViewport(screen.viewport);
+    for (const file of photoPages) {
+      await page.goto(fromHost(file), { waitUntil: "load" });
+      const seen = await page.evaluate(() => {
+        const box = (selector) => {
+          const r = document.querySelector(selector).getBoundingClientRect();
+          return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width };
+        };
+        return { name: box(".line h1"), date: box(".line .taken"), image: box(".stage img"),
+          height: window.innerHeight, width: window.innerWidth, scrolled: window.scrollY };
+      });
+      const inSight = (b) => b.top >= 0 && b.bottom <= seen.height && b.width > 0;
+      check(inSight(seen.name) && inSight(seen.date) && inSight(seen.image) && seen.scrolled === 0,
+        `${screen.name}, ${file}: photo, name and date in sight without scrolling`, JSON.stringify(seen));
+    }
+    await page.close();
+  }
+
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1366, height: 768, deviceScaleFactor: 1 });
+  const first = photoPages.find((file) => file.includes("MATIN")) || photoPages[0];
+  await page.goto(fromHost(first), { waitUntil: "load" });
+  // Names for screen readers and keys.
+  const names = await page.evaluate(() => [...document.querySelectorAll(".tools button")].map((b) => b.getAttribute("aria-label")));
+  check(names.length === 4 && names.every((n) => n && n.length > 3), "the tools have names for screen readers", names.join(" | "));
+  check(await page.$eval(".said", (e) => e.getAttribute("aria-live")) === "polite", "what the tools do is announced (aria-live)");
+  // i opens the details, over the photo, in sight; i closes them.
+  await page.keyboard.press("i");
+  const sheet = await page.evaluate(() => {
+    const r = document.querySelector(".sheet").getBoundingClientRect();
+    return { open: document.getElementById("infos").open, top: r.top, bottom: r.bottom, height: window.innerHeight,
+      text: document.querySelector(".sheet").innerText };
+  });
+  check(sheet.open && sheet.top >= 0 && sheet.bottom <= sheet.height, "i opens the details in sight", JSON.stringify(sheet));
+  check(/f\/2,8 · 1\/250 s · ISO 100 · 26 mm/.test(sheet.text), "the details give the exposure in French", sheet.text);
+  await page.keyboard.press("i");
+  check(!(await page.$eval("#infos", (d) => d.open)), "i closes them again");
+
+  // Full screen by f, and out again.
+  await page.keyboard.press("f");
+  await new Promise((r) => setTimeout(r, 500));
+  const full = await page.evaluate(() => !!document.fullscreenElement);
+  await page.keyboard.press("f");
+  await new Promise((r) => setTimeout(r, 500));
+  const fullAfter = await page.evaluate(() => !!document.fullscreenElement);
+  check(full && !fullAfter, "f enters full screen and leaves it", `${full} ${fullAfter}`);
+
+  // Zoom: + up to the largest copy's own pixels, and that copy fetched; - back.
+  const zoomed = await page.evaluate(async () => {
+    const image = document.querySelector(".stage img");
+    const largest = parseInt(image.dataset.largest, 10);
+    for (let i = 0; i < 12; i++) document.dispatchEvent(new KeyboardEvent("keydown", { key: "+", bubbles: true }));
+    await new Promise((r) => setTimeout(r, 1500));
+    const shown = image.getBoundingClientRect().width * devicePixelRatio;
+    return { largest, shown, src: image.currentSrc };
+  });
+  check(Math.abs(zoomed.shown - zoomed.largest) <= 0.02 * zoomed.largest,
+    "zoom goes up to the largest copy's own pixels", JSON.stringify(zoomed));
+  check(/\/img\/(2560|1920)\//.test(zoomed.src), "the zoomed photo is drawn from the largest copy", zoomed.src);
+  const back = await page.evaluate(async () => {
+    for (let i = 0; i < 12; i++) document.dispatchEvent(new KeyboardEvent("keydown", { key: "-", bubbles: true }));
+    return document.querySelector(".stage img").style.transform;
+  });
+  check(back === "", "- brings the photo back to its place", back);
+
+  // Slideshow: space starts it, the next photo comes after five seconds in the same page;
+  // a click pauses it, and so does a hidden tab.
+  await page.goto(fromHost(first), { waitUntil: "load" });
+  const next = await page.$eval('a[rel="next"]', (a) => a.href);
+  await page.keyboard.press(" ");
+  const pressed = await page.$eval(".tools button[aria-pressed]", (b) => b.getAttribute("aria-pressed"));
+  await new Promise((r) => setTimeout(r, 6500));
+  check(pressed === "true" && page.url() === next, "space starts the slideshow, which shows the next photo after 5 s",
+    `${pressed} ${page.url()}`);
+  await page.mouse.click(5, 300);
+  const pausedAt = page.url();
+  await new Promise((r) => setTimeout(r, 6000));
+  check(page.url() === pausedAt, "a click pauses the slideshow", page.url());
+  await page.keyboard.press(" ");
+  await page.evaluate(() => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  });
+  const hiddenAt = page.url();
+  await new Promise((r) => setTimeout(r, 6000));
+  check(page.url() === hiddenAt, "a hidden tab pauses the slideshow", page.url());
+  await page.close();
+
+  // The original, downloaded by its link: the photo's own bytes under its own name.
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), "varnook-downloads-"));
+  const pageD = await browser.newPage();
+  const session = await pageD.createCDPSession();
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await pageD.goto(fromHost(first), { waitUntil: "load" });
+  const wanted = await pageD.$eval(".sheet a[download]", (a) => ({ name: a.getAttribute("download"), text: a.textContent }));
+  await pageD.keyboard.press("i");
+  await pageD.click(".sheet a[download]");
+  let got = null;
+  for (let i = 0; i < 50 && !got; i++) {
+    await new Promise((r) => setTimeout(r, 200));
+    got = fs.readdirSync(downloads).find((name) => !name.endsWith(".crdownload"));
+  }
+  const same = got && fs.readFileSync(path.join(downloads, got)).equals(fs.readFileSync(path.join(work, "photos", wanted.name)));
+  check(wanted.text === "Original" && got === wanted.name && same, "the original downloads byte for byte under its own name",
+    `${wanted.text} ${wanted.name} -> ${got}`);
+  fs.rmSync(downloads, { recursive: true, force: true });
+  await pageD.close();
+
+  // The ZIP the index offers opens; the previews' tags are there with the address.
+  let zipOk = false;
+  try {
+    zipOk = /No errors detected/.test(execFileSync("unzip", ["-t", path.join(album, "album.zip")]).toString());
+  } catch {
+    zipOk = false;
+  }
+  check(zipOk, "unzip -t finds no error in album.zip");
+  const indexText = fs.readFileSync(path.join(album, "index.html"), "latin1");
+  check(/Tout t&#233;l&#233;charger/.test(indexText), "the index offers everything at once");
+  const photoText = fs.readFileSync(path.join(album, first), "latin1");
+  check(/<meta property="og:image" content="https:\/\/exemple\.fr\/album\/img\//.test(photoText)
+    && /og:title/.test(photoText) && /og:description/.test(photoText), "og tags with an absolute image");
 }
 
 // Lighthouse, mobile defaults, on the index and a photo page served from loopback.

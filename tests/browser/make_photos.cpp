@@ -52,7 +52,7 @@ int main(int argc, char** argv)
                        {{0xE1, exifSegment({"Canon", "Canon EOS 5D", "2023:07:14 15:42:10", 1})}}));
     write("2023.07.14 matin.jpg",
           withSegments(fixtures::makeJpeg(picture(2000, 1500, 2)),
-                       {{0xE1, exifSegment({"NIKON CORPORATION", "NIKON D750", "2023:07:14 08:05:00", 1})}}));
+                       {{0xE1, exifSegment({"NIKON CORPORATION", "NIKON D750", "2023:07:14 08:05:00", 1, true})}}));
     write("2023.07.15 soir.jpg", fixtures::makeJpeg(picture(1600, 1200, 3)));
     write("a#b&c.jpg", fixtures::makeJpeg(picture(1200, 900, 4)));
     // Stored landscape, shown portrait: the camera was turned a quarter clockwise.

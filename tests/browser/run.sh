@@ -2,8 +2,9 @@
 # The modern album in a real browser: makes an album of awkward photos with the built
 # varnook, then opens it in Debian's Chromium (headless) through puppeteer-core, from disk
 # and from a loopback host, and has Lighthouse measure two of its pages.
-# Usage: run.sh VARNOOK MAKE_PHOTOS [pages|colour|all [FOLDER]]
-# (pages: everything but the colour check; FOLDER: keep the album there.)
+# Usage: run.sh VARNOOK MAKE_PHOTOS [pages|colour|viewer|all [FOLDER]]
+# (pages: everything but the colour check; viewer: the photo page's tools on an album
+# offering its originals; FOLDER: keep the album there.)
 set -euo pipefail
 varnook=$1
 make_photos=$2
@@ -36,6 +37,12 @@ else
 fi
 mkdir -p "$work/photos"
 "$make_photos" "$work/photos"
-"$varnook" --photos "$work/photos" --web "$work/album" --format modern --title "Vacances d'été" \
-  --background colour --colour 1E2A38 >"$work/varnook.log"
+if [ "$mode" = viewer ]; then
+  # As it comes, with the originals offered and the address the previews need.
+  "$varnook" --photos "$work/photos" --web "$work/album" --format modern --title "Vacances d'été" \
+    --downloads original --address https://exemple.fr/album/ >"$work/varnook.log"
+else
+  "$varnook" --photos "$work/photos" --web "$work/album" --format modern --title "Vacances d'été" \
+    --background colour --colour 1E2A38 >"$work/varnook.log"
+fi
 node "$here/checks.mjs" "$work" "$mode"

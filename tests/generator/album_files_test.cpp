@@ -52,7 +52,7 @@ TEST(PlannedFiles, AreTheFilesTheRunWritesInEveryFormat)
         {"pages and frames of several", 13, true, false},
         {"every thumbnail in one frame", 13, false, true},
         {"index pages of several", 61, false, false},
-        {"the photos offered as they are", 3, false, false, true},
+        {"originals offered", 3, true, false, true},
     };
     // clang-format on
     for (const AlbumFormat& format : albumFormats()) {

@@ -2,6 +2,7 @@
 // through the console program with the real resizer.
 #include "album_checks.h"
 #include "album_fixture.h"
+#include "generator/album/clip_facts.h"
 #include "generator/album/generation_error.h"
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
@@ -12,6 +13,7 @@
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
+#include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -270,9 +272,10 @@ TEST_F(ModernPages, OneJobPerPhotoMakesEveryCopyAndThumbnail)
     EXPECT_EQ(album.launcher.launches[1].arguments,
               (std::vector<std::string>{"240", album.photos + "petite.jpg", web + "img/240/PETITE.JPG", "300",
                                         web + "img/480/PETITE.JPG", "300", web + "img/640/PETITE.JPG"}));
-    // Sequential copies: the same pixels, streamed, several times faster than progressive.
-    EXPECT_EQ(album.launcher.launches[1].options, std::vector<std::string>{"--sequential"});
-    EXPECT_TRUE(contains(album.launcher.launches[1].commandLine, "brunsk --sequential 240 \""));
+    // Sequential copies: the same pixels, streamed, several times faster than progressive;
+    // each keeps the photo's date, camera and exposure.
+    EXPECT_EQ(album.launcher.launches[1].options, (std::vector<std::string>{"--sequential", "--facts"}));
+    EXPECT_TRUE(contains(album.launcher.launches[1].commandLine, "brunsk --sequential --facts 240 \""));
     EXPECT_EQ(album.pacing.units.size(), 2u);
 }
 
@@ -507,7 +510,7 @@ TEST(ModernRun, OneBadPhotoCostsOnlyItself)
 }
 
 // A phone's folder: HEIC, PNG and AVIF photos beside JPEGs. The modern album gives each JPEG
-// copies; the original keeps its own name; the classic albums leave them out and say so.
+// copies; the original link keeps the file's own name; the classic albums leave them out and say so.
 TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
 {
     fixtures::TempDir dir;
@@ -536,7 +539,8 @@ TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
         EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(web + "/photo/notes.html"));
     const std::string heicPage = readBytes(web + "/photo/img_1.heic.html");
-    EXPECT_TRUE(contains(heicPage, "https://example.org/o/img_1.heic")) << heicPage;
+    // The link to the original names it as the file is named, whatever the case flags.
+    EXPECT_TRUE(contains(heicPage, "https://example.org/o/IMG_1.heic")) << heicPage;
     EXPECT_TRUE(contains(heicPage, "img_1.heic.jpg")) << heicPage;
 
     const fixtures::ProcessResult classic =
@@ -548,6 +552,60 @@ TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
                  "3 photos d'autres sortes (HEIC, PNG, AVIF ou vidéos) laissées de côté : l'album moderne les prend"))
         << classic.out;
     EXPECT_FALSE(fs::exists(dir.file("classique") + "/jpeg/CAPTURE.JPG"));
+}
+
+// Clips made on the spot with ffmpeg: each gives a poster and a copy browsers play, or a
+// French reason beside its name, and costs only itself; an unchanged rerun touches none.
+TEST(ModernRun, ClipsGetAPosterAndACopyOrAReason)
+{
+    if (!clipToolsPresent())
+        GTEST_SKIP() << "no ffmpeg here";
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    const auto ffmpeg = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-nostdin", "-v", "error", "-y"});
+        ASSERT_EQ(fixtures::runProgram("/usr/bin/ffmpeg", arguments).status, 0);
+    };
+    const std::string source = "testsrc=size=320x240:rate=25:duration=3";
+    ffmpeg({"-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "sine=duration=3", "-c:v", "libx264", "-pix_fmt",
+            "yuv420p", "-c:a", "aac", dir.file("plain.mp4")});
+    // A phone held upright: the frames stored sideways, the container saying to turn them.
+    ffmpeg({"-i", dir.file("plain.mp4"), "-c", "copy", "-metadata:s:v:0", "rotate=90", photos + "/debout.mov"});
+    ffmpeg({"-f", "lavfi", "-i", source, "-c:v", "libvpx-vp9", "-b:v", "100k", photos + "/ecran.webm"});
+    ffmpeg({"-f", "lavfi", "-i", "sine=duration=2", "-c:a", "aac", photos + "/son.m4v"});
+    const std::vector<std::uint8_t> plain = fixtures::readFile(dir.file("plain.mp4"));
+    fixtures::writeFile(photos + "/coupee.mp4", {plain.begin(), plain.begin() + long(plain.size() / 8)});
+    fixtures::writeFile(photos + "/texte.mp4", {'b', 'o', 'n', 'j', 'o', 'u', 'r', '\n'});
+    fixtures::writeFile(photos + "/photo.jpg", fixtures::makeJpeg({}));
+    const std::vector<std::string> arguments = {"--photos", photos,   "--web",        web,
+                                                "--format", "modern", "--lower-name", "--lower-ext"};
+    const fixtures::ProcessResult run = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    for (const char* file : {"video/debout.mp4", "video/ecran.webm", "img/240/debout.jpg", "img/240/ecran.jpg",
+                             "img/640/photo.jpg", "photo/debout.html"})
+        EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
+    // Upright: the poster of the turned clip is taller than wide.
+    const fixtures::JpegFacts poster = fixtures::inspectJpeg(fixtures::readFile(web + "/img/640/debout.jpg"));
+    EXPECT_GT(poster.height, poster.width);
+    const std::string page = readBytes(web + "/photo/debout.html");
+    EXPECT_TRUE(contains(page, "<video controls preload=\"none\" poster=\"../img/640/debout.jpg\"")) << page;
+    EXPECT_TRUE(contains(page, "src=\"../video/debout.mp4\" type=\"video/mp4\"")) << page;
+    EXPECT_TRUE(contains(readBytes(web + "/index.html"), "0:03</b>"));
+    for (const char* failed : {"son.m4v", "coupee.mp4", "texte.mp4"}) {
+        EXPECT_TRUE(contains(run.err + run.out, std::string(failed) + " : vid\xC3\xA9o illisible"))
+            << failed << run.err;
+        EXPECT_FALSE(contains(run.err + run.out, "photo.jpg :")) << run.err;
+    }
+    // The copy's index comes first: a browser starts playing before the whole file is there.
+    const std::string copy = readBytes(web + "/video/debout.mp4");
+    EXPECT_LT(copy.find("moov"), copy.find("mdat"));
+
+    const auto made = fs::last_write_time(web + "/video/debout.mp4");
+    const fixtures::ProcessResult again = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(fs::last_write_time(web + "/video/debout.mp4"), made);
 }
 
 // Date order is a choice for the classic albums too.
@@ -581,6 +639,58 @@ TEST(ModernRun, ClassicAlbumsFollowDateOrderWhenAsked)
     };
     EXPECT_EQ(order({}), "ABC");
     EXPECT_EQ(order({"--order", "date"}), "CAB");
+}
+
+// Every copy the album holds keeps when and with what the photo was taken, and nothing of
+// where: no GPS tag survives in any copy, nor the orientation (copies are upright).
+TEST(ModernRun, CopiesKeepDateCameraAndExposureButNeverThePlace)
+{
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    fixtures::JpegRecipe recipe;
+    recipe.width = 1400;
+    recipe.height = 1000;
+    const std::vector<std::uint8_t> plain = fixtures::makeJpeg(recipe);
+    auto image = Exiv2::ImageFactory::open(plain.data(), static_cast<long>(plain.size()));
+    Exiv2::ExifData exif;
+    exif["Exif.Image.Make"] = "Canon";
+    exif["Exif.Image.Model"] = "Canon EOS R5";
+    exif["Exif.Image.Orientation"] = std::uint16_t(1);
+    exif["Exif.Photo.DateTimeOriginal"] = "2023:07:14 15:42:10";
+    exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+    exif["Exif.Photo.BodySerialNumber"] = "0123456";
+    exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 24/1";
+    image->setExifData(exif);
+    image->writeMetadata();
+    Exiv2::BasicIo& io = image->io();
+    io.seek(0, Exiv2::BasicIo::beg);
+    const Exiv2::DataBuf buffer = io.read(static_cast<long>(io.size()));
+    fixtures::writeFile(photos + "/gps.jpg", {buffer.pData_, buffer.pData_ + buffer.size_});
+
+    const fixtures::ProcessResult run = fixtures::runProgram(fixtures::builtProgram("varnook"),
+                                                             {"--photos", photos, "--web", web, "--format", "modern"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    int copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(web + "/img")) {
+        if (!entry.is_regular_file())
+            continue;
+        ++copies;
+        auto copy = Exiv2::ImageFactory::open(entry.path().string());
+        copy->readMetadata();
+        std::vector<std::string> keys;
+        for (const Exiv2::Exifdatum& datum : copy->exifData())
+            keys.push_back(datum.key());
+        const std::vector<std::string> expected{"Exif.Image.Make", "Exif.Image.Model", "Exif.Image.ExifTag",
+                                                "Exif.Photo.FNumber", "Exif.Photo.DateTimeOriginal"};
+        EXPECT_EQ(keys, expected) << entry.path();
+    }
+    EXPECT_EQ(copies, 4); // 240, 480, 640 and 1280 (within 90 % of the photo)
+    const std::vector<std::uint8_t> bytes = fixtures::readFile(web + "/photo/GPS.html");
+    const std::string page(bytes.begin(), bytes.end());
+    EXPECT_TRUE(contains(page, "f/2,8")) << page;
 }
 
 // The console program with the real resizer: the copies have the sizes the pages give

@@ -37,5 +37,30 @@ xvfb-run -a -s "-screen 0 1600x1300x24" bash -c '
   done
 ' screenshots "$bin" "$work" "$out"
 
+# The real program on the screens it must serve whole, opened on photos with long names:
+# WIDTHxHEIGHT@SCALE, the picture named after it; dark is the Adwaita-Dark style (adwaita-qt6).
+"$bin/window_snapshots" --photos "$work/vacances"
+for screen in 1366x768@1 1920x1080@2 800x600@2 800x600@1; do
+  size=${screen%@*}
+  scale=${screen#*@}
+  for theme in default dark; do
+    xvfb-run -a -s "-screen 0 ${size}x24" bash -c '
+      set -euo pipefail
+      bin=$1 work=$2 picture=$3 scale=$4 theme=$5
+      style=()
+      [[ $theme == dark ]] && style=(-style Adwaita-Dark)
+      mkdir -p "$work/home-$theme"
+      (cd "$work" && HOME="$work/home-$theme" XDG_CONFIG_HOME="$work/home-$theme/config" \
+        XDG_CACHE_HOME="$work/home-$theme/cache" QT_SCALE_FACTOR=$scale \
+        exec "$bin/varnook" "${style[@]}" "$work/vacances") &
+      pid=$!
+      sleep 4
+      import -window root "$picture"
+      kill "$pid"
+      wait "$pid" 2>/dev/null || true
+    ' screen "$bin" "$work" "$out/screen-$screen-$theme.png" "$scale" "$theme"
+  done
+done
+
 echo "screenshots in $out:"
 ls "$out"

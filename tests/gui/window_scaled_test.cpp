@@ -6,11 +6,15 @@
 // this once per screen.
 #include "window_test_support.h"
 
+#include "gui/folder_lists.h"
 #include "gui/form_layout.h"
 #include "gui/main_window.h"
 
+#include "tests/support/jpeg_fixtures.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QListWidgetItem>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
@@ -59,6 +63,7 @@ private slots:
     void placedInsideTheScreen();
     void nothingCutOff();
     void thePhotoListTakesTheRoom();
+    void photoNamesNeverRunOutOfSight();
 
 private:
     QWidget* form() const { return window_->findChild<QWidget*>(QStringLiteral("form")); }
@@ -155,6 +160,36 @@ void WindowScaledTest::thePhotoListTakesTheRoom()
     QCOMPARE(folders->height(), foldersBefore.height() - 40);
     QCOMPARE(start->geometry(), startBefore.translated(0, -40));
     QCOMPARE(format->geometry(), formatBefore);
+}
+
+// Each name in the photo list is seen, or shortened with its whole text in the tooltip:
+// never running out of the column, and never left without room beside its picture.
+void WindowScaledTest::photoNamesNeverRunOutOfSight()
+{
+    QTemporaryDir folder;
+    const QStringList names = {
+        QStringLiteral("2023-07-14 Plage de la Baule, coucher de soleil sur l'océan.jpg"),
+        QStringLiteral("DSC_0042.JPG"),
+        QStringLiteral("Vacances2023-pique-nique-au-bord-de-la-Loire-avec-les-cousins.jpg"),
+    };
+    for (const QString& name : names)
+        fixtures::writeFile(folder.filePath(name).toStdString(), fixtures::makeJpeg({.width = 32, .height = 24}));
+    control<gui::FolderList>(window_.get(), QStringLiteral("Dir1"))->openFolder(folder.path());
+    auto* list = control<gui::PhotoFileList>(window_.get(), QStringLiteral("File1"));
+    QCOMPARE(list->count(), names.size());
+    QTRY_VERIFY(gui::PhotoFileList::thumbnailShown(list->item(0)));
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    const int room = list->viewport()->width();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* entry = list->item(i);
+        QCOMPARE(entry->toolTip(), entry->text());
+        const QRect shown = list->visualItemRect(entry);
+        QVERIFY2(shown.left() >= 0 && shown.right() < room,
+                 qPrintable(QStringLiteral("%1 in %2 pixels").arg(describe(shown)).arg(room)));
+    }
+    // Beside the tick and the picture, room for a dozen letters at least.
+    const int forText = room - list->iconSize().width() - 2 * list->fontMetrics().height();
+    QVERIFY2(forText >= 12 * list->fontMetrics().averageCharWidth(), qPrintable(QString::number(forText)));
 }
 
 int main(int argc, char** argv)

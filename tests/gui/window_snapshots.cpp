@@ -7,6 +7,7 @@
 #include "gui/run_report.h"
 
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_segments.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,6 +100,42 @@ bool albumRun(const QDir& out, const QString& picture, bool withUnreadablePhoto)
     return ok;
 }
 
+// Photos as a person's folder has them: long names and short, one taken turned (its Exif
+// says so), each of its own colours so the thumbnails tell them apart.
+void writeSamplePhotos(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const char* const names[] = {
+        "2023-07-14 Plage de la Baule, coucher de soleil sur l'océan.jpg",
+        "DSC_0042.JPG",
+        "IMG_20230715_093012_vue_depuis_le_phare.jpg",
+        "photo de groupe.jpeg",
+        "Vacances 2023 - pique-nique au bord de la Loire avec les cousins.jpg",
+        "portrait.jpg",
+    };
+    int index = 0;
+    for (const char* name : names) {
+        const int width = 96;
+        const int height = 64;
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                pixels.push_back(std::uint8_t((x * 255 / width + index * 90) % 256));
+                pixels.push_back(std::uint8_t((y * 255 / height + index * 40) % 256));
+                pixels.push_back(std::uint8_t(200 - index * 30));
+            }
+        }
+        std::vector<std::uint8_t> jpeg = fixtures::makeJpeg({.width = width, .height = height, .pixels = pixels});
+        if (index == 5) {
+            fixtures::Camera camera;
+            camera.orientation = 6;
+            jpeg = fixtures::withSegments(jpeg, {{0xE1, fixtures::exifSegment(camera)}});
+        }
+        fixtures::writeFile((folder + QLatin1Char('/') + QString::fromUtf8(name)).toStdString(), jpeg);
+        ++index;
+    }
+}
+
 } // namespace
 
 // A dark desktop theme, as a dark platform theme hands it to the toolkit.
@@ -114,10 +151,16 @@ QPalette darkPalette()
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--photos") {
+        // Only the sample photos, for the real program to open.
+        writeSamplePhotos(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     QApplication app(argc, argv);
     const bool dark = argc == 3 && QByteArray(argv[2]) == "--dark";
     if (argc != 2 && !dark) {
-        std::fprintf(stderr, "usage: window_snapshots OUTPUT_FOLDER [--dark]\n");
+        std::fprintf(stderr,
+                     "usage: window_snapshots OUTPUT_FOLDER [--dark]\n       window_snapshots --photos FOLDER\n");
         return 2;
     }
     if (dark) {
@@ -130,11 +173,7 @@ int main(int argc, char** argv)
 
     // A Pictures folder with a few photos, as a person's would be.
     QTemporaryDir pictures;
-    QDir().mkpath(pictures.filePath(QStringLiteral("vacances")));
-    for (int i = 1; i <= 3; ++i) {
-        fixtures::writeFile(pictures.filePath(QStringLiteral("vacances/photo%1.jpeg").arg(i)).toStdString(),
-                            fixtures::makeJpeg({.width = 64, .height = 48}));
-    }
+    writeSamplePhotos(pictures.filePath(QStringLiteral("vacances")));
     gui::MainWindowOptions options;
     options.picturesFolder = pictures.path();
     options.photoFolder = pictures.filePath(QStringLiteral("vacances"));

@@ -33,7 +33,7 @@ dpkg-deb --info "$deb"
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
 expected=(
   usr/bin/varnook usr/bin/brunsk
-  usr/lib/varnook/varnook usr/lib/varnook/brunsk usr/lib/varnook/back.don
+  usr/lib/varnook/varnook usr/lib/varnook/brunsk usr/lib/varnook/varnook-clip usr/lib/varnook/back.don
   usr/lib/varnook/index.don usr/lib/varnook/aide.htm usr/lib/varnook/varnook.png
   usr/lib/varnook/illisible.jpg
   usr/lib/varnook/modern/index.html usr/lib/varnook/modern/tile.html

@@ -6,6 +6,7 @@
 #include "resizer/resample_reference.h"
 #include "resizer/resize_job.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,44 @@ TEST(ExifOrientation, FirstExifSegmentOfTheFileCounts)
     auto broken = orientationSegment(6);
     broken[10] = 'X';
     EXPECT_EQ(headerOrientation(fixtures::withSegment(fixtures::withSegment(photo, orientationSegment(6)), broken)), 1);
+}
+
+TEST(ExifThumbnail, FoundInIfd1OnlyWhenWhollyThereAndAJpeg)
+{
+    const std::vector<std::uint8_t> small = fixtures::makeJpeg({.width = 16, .height = 12});
+    fixtures::Camera camera;
+    camera.orientation = 6;
+    const std::vector<std::uint8_t> without = fixtures::exifSegment(camera);
+    camera.thumbnail = small;
+    const std::vector<std::uint8_t> withThumbnail = fixtures::exifSegment(camera);
+    const std::size_t thumbnailAt = withThumbnail.size() - small.size();
+    // The next-directory offset after IFD0's four entries (make, model, orientation, Exif IFD).
+    const std::size_t nextIfd = 6 + 8 + 2 + 4 * 12;
+    auto changed = [&](auto change) {
+        std::vector<std::uint8_t> bytes = withThumbnail;
+        change(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> payload;
+        photo::ExifThumbnail expected;
+        // clang-format off
+    } cases[] = {
+        {"none", without, {}},
+        {"camera thumbnail", withThumbnail, {thumbnailAt, small.size()}},
+        {"cut short", changed([](auto& b) { b.resize(b.size() - 1); }), {}},
+        {"not a JPEG", changed([&](auto& b) { b[thumbnailAt] = 'X'; }), {}},
+        {"IFD1 past the end", changed([&](auto& b) { b[nextIfd + 3] = 0x7F; }), {}},
+        {"no Exif signature", changed([](auto& b) { b[0] = 'e'; }), {}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const photo::ExifThumbnail found = photo::exifThumbnail(c.payload.data(), c.payload.size());
+        EXPECT_EQ(found.offset, c.expected.offset);
+        EXPECT_EQ(found.size, c.expected.size);
+    }
 }
 
 TEST(UprightCopies, RealPhotosInEveryOrientationEqualThePlainArithmetic)

@@ -39,7 +39,7 @@ std::uint32_t s15(double value)
 } // namespace
 
 // An Exif APP1 body (little-endian TIFF): Make, Model, Orientation in IFD0, and
-// DateTimeOriginal in the Exif IFD.
+// DateTimeOriginal in the Exif IFD; the thumbnail, if any, in IFD1.
 std::vector<std::uint8_t> exifSegment(const Camera& camera)
 {
     struct Entry {
@@ -67,7 +67,9 @@ std::vector<std::uint8_t> exifSegment(const Camera& camera)
             data.push_back(0);
     }
     exifIfdAt = dataAt + static_cast<std::uint32_t>(data.size());
-    const std::uint32_t dateAt = exifIfdAt + 2 + 12 + 4;
+    const std::uint32_t exifEntries = camera.exposure ? 5 : 1;
+    const std::uint32_t dateAt = exifIfdAt + 2 + 12 * exifEntries + 4;
+    const std::uint32_t rationalsAt = dateAt + static_cast<std::uint32_t>(taken.size() + taken.size() % 2);
     put16(tiff, static_cast<unsigned>(ifd0.size()));
     for (std::size_t i = 0; i < ifd0.size(); ++i) {
         const Entry& entry = ifd0[i];
@@ -87,13 +89,44 @@ std::vector<std::uint8_t> exifSegment(const Camera& camera)
     }
     put32(tiff, 0);
     tiff.insert(tiff.end(), data.begin(), data.end());
-    put16(tiff, 1);
-    put16(tiff, 0x9003);
-    put16(tiff, 2);
-    put32(tiff, static_cast<std::uint32_t>(taken.size()));
-    put32(tiff, dateAt);
+    put16(tiff, exifEntries);
+    const auto entry = [&](unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+        put16(tiff, tag), put16(tiff, type), put32(tiff, count), put32(tiff, value);
+    };
+    // 1/250 s, f/2.8, ISO 100, 26 mm, in tag order around the date.
+    if (camera.exposure) {
+        entry(0x829A, 5, 1, rationalsAt);
+        entry(0x829D, 5, 1, rationalsAt + 8);
+        entry(0x8827, 3, 1, 100);
+    }
+    entry(0x9003, 2, static_cast<std::uint32_t>(taken.size()), dateAt);
+    if (camera.exposure)
+        entry(0x920A, 5, 1, rationalsAt + 16);
     put32(tiff, 0);
     tiff.insert(tiff.end(), taken.begin(), taken.end());
+    if (taken.size() % 2)
+        tiff.push_back(0);
+    if (camera.exposure) {
+        for (const std::uint32_t v : {1u, 250u, 28u, 10u, 26u, 1u})
+            put32(tiff, v);
+    }
+    if (!camera.thumbnail.empty()) {
+        const auto ifd1At = static_cast<std::uint32_t>(tiff.size());
+        const std::size_t nextIfd = 8 + 2 + 12 * ifd0.size();
+        for (int i = 0; i < 4; ++i)
+            tiff[nextIfd + std::size_t(i)] = static_cast<std::uint8_t>(ifd1At >> (8 * i));
+        put16(tiff, 2);
+        put16(tiff, 0x0201);
+        put16(tiff, 4);
+        put32(tiff, 1);
+        put32(tiff, ifd1At + 2 + 24 + 4);
+        put16(tiff, 0x0202);
+        put16(tiff, 4);
+        put32(tiff, 1);
+        put32(tiff, static_cast<std::uint32_t>(camera.thumbnail.size()));
+        put32(tiff, 0);
+        tiff.insert(tiff.end(), camera.thumbnail.begin(), camera.thumbnail.end());
+    }
     std::vector<std::uint8_t> body = {'E', 'x', 'i', 'f', 0, 0};
     body.insert(body.end(), tiff.begin(), tiff.end());
     return body;

@@ -13,10 +13,13 @@ struct Camera {
     std::string model;
     std::string taken; // "YYYY:MM:DD HH:MM:SS"
     int orientation = 1;
+    bool exposure = false;                    // 1/250 s, f/2.8, ISO 100, 26 mm in the Exif IFD
+    std::vector<std::uint8_t> thumbnail = {}; // a JPEG kept in IFD1, as cameras do
 };
 
 // An Exif APP1 body (little-endian TIFF): Make, Model, Orientation in IFD0, and
-// DateTimeOriginal in the Exif IFD.
+// DateTimeOriginal (and the exposure, when asked) in the Exif IFD; the thumbnail, if any,
+// in IFD1.
 std::vector<std::uint8_t> exifSegment(const Camera& camera);
 
 // A Display P3 matrix/TRC profile (ICC v2): its primaries adapted to D50, and the sRGB
