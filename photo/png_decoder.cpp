@@ -183,7 +183,12 @@ void ignoreChunks(png_structp png)
 // and one longer than what follows it in the file is refused.
 void checkChunkLengths(const State& s)
 {
-    const std::int64_t size = s.header.inputBytes;
+    // The file's own size: what follows a chunk is bounded by where the file ends, holes
+    // included (inputBytes counts only the bytes stored, for the work bounds).
+    std::int64_t size = s.header.inputBytes;
+    struct stat status {};
+    if (s.source.fd >= 0)
+        size = ::fstat(s.source.fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
     if (size < 0)
         return;
     std::int64_t at = 8;

@@ -104,6 +104,8 @@ void writeOriginals(RunContext& run)
         stopIfRequested(run.host);
         run.host.setStatus("copie de l'original " + photo.listed);
         copyOriginal(settings.photoFolder + photo.listed, folder, photo.listed, folderText + photo.listed);
+        // Named in the record, so a later album without them removes them.
+        run.folders->noteWritten(folder, photo.listed, std::string(kModernOriginalFolder) + "/" + photo.listed);
         entries.push_back({photo.listed, folderText + photo.listed});
         run.host.yield();
     }
@@ -124,6 +126,7 @@ void writeOriginals(RunContext& run)
                                           + " %");
                        run.host.yield();
                    });
+    run.folders->noteWritten(run.folders->folder(""), kModernZipFile, kModernZipFile);
     writeAlbumFile(run.folders, recordPath, contents);
 }
 

@@ -162,9 +162,14 @@ AlbumFolders::Place AlbumFolders::place(const std::string& path)
 
 void AlbumFolders::noteWritten(const Place& place)
 {
+    noteWritten(place.folder, place.name, place.relative);
+}
+
+void AlbumFolders::noteWritten(int folder, const std::string& name, const std::string& relative)
+{
     FileFacts facts;
-    if (fileFactsAt(place.folder, place.name.c_str(), facts))
-        written_.push_back({place.relative, facts});
+    if (fileFactsAt(folder, name.c_str(), facts))
+        written_.push_back({relative, facts});
 }
 
 int openAlbumFolder(int webFd, const std::string& relative)

@@ -53,6 +53,7 @@ public:
     // A file the run has just written at this place: noted with its facts, for the record
     // of what the album holds.
     void noteWritten(const Place& place);
+    void noteWritten(int folder, const std::string& name, const std::string& relative);
     struct Written {
         std::string relative;
         FileFacts facts;
