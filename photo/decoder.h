@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace photo {
 
@@ -50,6 +51,8 @@ struct Header {
     // Bytes the input holds (the file's size), or -1 when the source cannot tell.
     std::int64_t inputBytes = -1;
     ColourProfile profile;
+    // The photo's Exif trimmed to date, camera and exposure (trimmedExif); empty when none.
+    std::vector<std::uint8_t> facts;
 };
 
 // A progressive photo has about ten scans; each scan can cost a pass over the image.

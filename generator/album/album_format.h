@@ -10,6 +10,7 @@
 namespace generator {
 
 class RunHost;
+struct AlbumPlan;
 struct PlannedPhoto;
 struct RunTools;
 
@@ -45,6 +46,8 @@ struct AlbumFormat {
     // walks the plan; picturesPlanned learns how many pictures the album holds.
     void (*run)(AlbumSettings& settings, RunHost& host, const RunTools& tools,
                 const std::function<void(int)>& picturesPlanned);
+    // Sets plan.files: every file the album writes besides the pictures (its photos planned).
+    void (*planFiles)(const AlbumSettings& settings, AlbumPlan& plan);
 };
 
 // Every format, in the window's order (its buttons) and the console's.

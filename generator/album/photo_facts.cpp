@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -432,6 +434,81 @@ Bytes essentialExif(const Bytes& payload)
     return tiffOf(tiff, ifd0, exifIfd);
 }
 
+// A rational or integer entry of the IFD at `at` as a number, when its value lies whole in
+// the block and makes sense (no zero denominator).
+std::optional<double> numberEntry(const TiffView& tiff, std::uint32_t at, std::uint16_t wanted)
+{
+    if (at < 8 || at > tiff.length || tiff.length - at < 2)
+        return std::nullopt;
+    const std::uint32_t entries = tiff.get(at, 2);
+    for (std::size_t i = 0, entry = std::size_t(at) + 2; i < entries && entry + 12 <= tiff.length; ++i, entry += 12) {
+        if (tiff.get(entry, 2) != wanted)
+            continue;
+        const std::uint32_t type = tiff.get(entry + 2, 2);
+        if (tiff.get(entry + 4, 4) < 1)
+            return std::nullopt;
+        if (type == 3)
+            return static_cast<double>(tiff.get(entry + 8, 2));
+        if (type == 4)
+            return static_cast<double>(tiff.get(entry + 8, 4));
+        if (type != 5)
+            return std::nullopt;
+        const std::uint32_t from = tiff.get(entry + 8, 4);
+        if (from > tiff.length || tiff.length - from < 8 || tiff.get(from + 4, 4) == 0)
+            return std::nullopt;
+        return static_cast<double>(tiff.get(from, 4)) / tiff.get(from + 4, 4);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> within(std::optional<double> value, double low, double high)
+{
+    return value && *value >= low && *value <= high ? value : std::nullopt;
+}
+
+// Aperture, shutter time, ISO and focal length from the Exif IFD; the bounds leave out
+// what no camera writes (a zero, a placeholder 65535, a damaged entry).
+Exposure readExposure(const Bytes& payload)
+{
+    Exposure exposure;
+    if (payload.size() < 6 + 8
+        || !((payload[6] == 'I' && payload[7] == 'I') || (payload[6] == 'M' && payload[7] == 'M')))
+        return exposure;
+    const TiffView tiff{payload.data() + 6, payload.size() - 6, payload[6] == 'M'};
+    const std::optional<double> exifAt = numberEntry(tiff, tiff.get(4, 4), 0x8769);
+    if (!exifAt)
+        return exposure;
+    const auto at = static_cast<std::uint32_t>(*exifAt);
+    exposure.fNumber = within(numberEntry(tiff, at, 0x829D), 0.5, 256);
+    exposure.seconds = within(numberEntry(tiff, at, 0x829A), 1e-6, 3600);
+    if (const std::optional<double> iso = within(numberEntry(tiff, at, 0x8827), 1, 65534))
+        exposure.iso = static_cast<unsigned>(*iso);
+    exposure.focalMillimetres = within(numberEntry(tiff, at, 0x920A), 0.5, 5000);
+    return exposure;
+}
+
+// A number with at most one decimal, a comma for the point, no ",0".
+std::string frenchDecimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string out = text;
+    if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0)
+        out.resize(out.size() - 2);
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+// Shutter times as cameras mark them: 1/250 s; 0,4 s or 2 s when not a fraction of one.
+std::string shutterText(double seconds)
+{
+    const double per = 1 / seconds;
+    const double whole = std::round(per);
+    if (seconds < 1 && std::abs(per - whole) <= 0.05 * per && whole >= 2)
+        return "1/" + std::to_string(static_cast<long>(whole)) + " s";
+    return frenchDecimal(seconds) + " s";
+}
+
 struct ExifTexts {
     std::string make;
     std::string model;
@@ -686,6 +763,8 @@ PhotoFacts readOpenPhoto(int fd)
         facts.taken = exifDate(exif.dateDigitized, exif.offsetDigitized, clockOffset);
 
     facts.caption = chosenCaption(facts, xmp, segments, exif);
+    if (!segments.exif.empty())
+        facts.exposure = readExposure(segments.exif);
     return facts;
 }
 
@@ -830,6 +909,23 @@ std::string frenchDate(const DateTaken& taken)
             text += '0';
         text += std::to_string(taken.minute);
     }
+    return text;
+}
+
+std::string frenchExposure(const Exposure& exposure)
+{
+    std::vector<std::string> parts;
+    if (exposure.fNumber)
+        parts.push_back("f/" + frenchDecimal(*exposure.fNumber));
+    if (exposure.seconds)
+        parts.push_back(shutterText(*exposure.seconds));
+    if (exposure.iso)
+        parts.push_back("ISO " + std::to_string(*exposure.iso));
+    if (exposure.focalMillimetres)
+        parts.push_back(frenchDecimal(*exposure.focalMillimetres) + " mm");
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : " \u00b7 ") + part;
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "generator/modern/modern_plan.h"
 
+#include "generator/album/album_layout.h"
+#include "generator/modern/modern_pages.h"
 #include "generator/run/album_plan.h"
 
 namespace generator {
@@ -24,6 +26,19 @@ void planModernPictures(const AlbumFormat&, PlannedPhoto& photo)
     // About a second in, past a fade from black; the middle of a shorter clip.
     photo.job.posterSeconds = clip.seconds >= 2 ? 1.0 : clip.seconds / 2;
     photo.job.copies.push_back({0, kModernVideoFolder, photo.video});
+}
+
+void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)
+{
+    std::vector<std::string>& files = plan.files;
+    if (settings.backgroundMode == BackgroundMode::image)
+        files.emplace_back(kBackgroundFile);
+    files.emplace_back(kModernStyleFile);
+    files.emplace_back(kModernScriptFile);
+    for (int page = 0; page < modernIndexPageCount(plan.photos.size()); ++page)
+        files.push_back(modernIndexName(page));
+    for (const PlannedPhoto& photo : plan.photos)
+        files.push_back(std::string(kModernPhotoFolder) + kSeparator + photo.page);
 }
 
 } // namespace generator

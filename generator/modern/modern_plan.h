@@ -3,6 +3,8 @@
 namespace generator {
 
 struct AlbumFormat;
+struct AlbumPlan;
+struct AlbumSettings;
 struct PlannedPhoto;
 
 // The modern album's folders inside the web folder, parents first: the photo pages, then
@@ -17,5 +19,8 @@ inline constexpr const char* kModernVideoFolder = "video";
 // one job: thumbnails first (the index needs them first), then the copies, sequential; a
 // clip's are its poster frame's, and its job copies the clip last.
 void planModernPictures(const AlbumFormat& format, PlannedPhoto& photo);
+// The modern album's pages, stylesheet, script and copied files (plan.files), the photos
+// planned.
+void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan);
 
 } // namespace generator

@@ -1,5 +1,6 @@
 #include "generator/modern/modern_run.h"
 
+#include "common/atomic_file.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_facts.h"
@@ -10,11 +11,13 @@
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
 #include "generator/modern/modern_plan.h"
+#include "generator/modern/original_files.h"
 #include "generator/run/album_plan.h"
 #include "generator/run/data_files.h"
 #include "generator/run/photo_order.h"
 #include "generator/run/run_context.h"
 #include "generator/web/album_folders.h"
+#include "generator/web/page_file.h"
 #include "generator/web/web_folder_lock.h"
 
 #include <algorithm>
@@ -27,6 +30,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the ZIP of the originals holds, to tell whether it must be made again.
+constexpr const char* kZipRecordFile = ".varnook-zip";
+
+std::string readRecord(const std::string& path)
+{
+    try {
+        return common::readWholeFile(path);
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 // Everything refused before the first write, so a refused run leaves the web folder as it
 // was: a link or anything but a folder in place of one of the album's folders (pages and
 // pictures would go wherever it points), or photos read from one of them.
@@ -34,6 +49,8 @@ void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& fold
 {
     std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
     names.push_back(kModernVideoFolder);
+    if (settings.downloads == Downloads::original)
+        names.push_back(kModernOriginalFolder);
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     refusePhotoFolderInsideAlbum(settings, names);
@@ -78,10 +95,46 @@ void writePages(RunContext& run, const ModernTemplates& templates)
     }
 }
 
+// The photo files offered as they are: each copied when it changed, then the ZIP of them
+// all when any did (or the album's photos are others). Jobs go on meanwhile.
+void writeOriginals(RunContext& run)
+{
+    const AlbumSettings& settings = run.settings;
+    const int folder = run.folders->folder(kModernOriginalFolder);
+    const std::string folderText = settings.webFolder + kModernOriginalFolder + "/";
+    std::vector<ZipEntry> entries;
+    for (const ModernPhoto& photo : run.plan.photos) {
+        stopIfRequested(run.host);
+        run.host.setStatus("copie de l'original " + photo.listed);
+        copyOriginal(settings.photoFolder + photo.listed, folder, photo.listed, folderText + photo.listed);
+        entries.push_back({photo.listed, folderText + photo.listed});
+        run.host.yield();
+    }
+    const std::string contents = zipContentsLine(entries);
+    const std::string recordPath = settings.webFolder + kZipRecordFile;
+    std::error_code missing;
+    if (fs::exists(settings.webFolder + kModernZipFile, missing) && readRecord(recordPath) == contents)
+        return;
+    int shownPercent = -1;
+    writeStoredZip(entries, run.folders->folder(""), kModernZipFile, settings.webFolder + kModernZipFile,
+                   [&](std::uint64_t done, std::uint64_t total) {
+                       const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+                       if (percent == shownPercent)
+                           return;
+                       shownPercent = percent;
+                       stopIfRequested(run.host);
+                       run.host.setStatus("archive " + std::string(kModernZipFile) + " : " + std::to_string(percent)
+                                          + " %");
+                       run.host.yield();
+                   });
+    writeAlbumFile(run.folders, recordPath, contents);
+}
+
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
               const std::function<void(int)>& picturesPlanned)
 {
     host.setBusy(true);
+    settleModernBackground(settings);
     planNamesAndAskTitle(settings, host);
     stopIfRequested(host);
     if (settings.photoFiles.empty())
@@ -92,13 +145,15 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     const AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host));
     if (picturesPlanned)
         picturesPlanned(plan.pictureCount());
+    if (tools.planned)
+        tools.planned(plan);
 
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
     refuseUnsafeFolders(settings, folders);
     // The one place before the first write.
     if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
+        tools.webFolderLock->acquire(folders, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
     if (std::any_of(plan.photos.begin(), plan.photos.end(), [](const PlannedPhoto& p) { return !p.video.empty(); }))
@@ -108,6 +163,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
     writePages(run, templates);
+    if (settings.downloads == Downloads::original)
+        writeOriginals(run);
 
     host.setBusy(false);
     host.setStatus(kRunEndStatus);

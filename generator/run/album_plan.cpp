@@ -1,10 +1,15 @@
 #include "generator/run/album_plan.h"
 
 #include "generator/album/album_format.h"
+#include "generator/album/album_layout.h"
 #include "generator/album/media_kind.h"
 #include "generator/album/photo_names.h"
+#include "generator/classic/choice_frames.h"
+#include "generator/classic/thumbnail_pages.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace generator {
 
@@ -12,6 +17,59 @@ void planClassicPictures(const AlbumFormat& format, PlannedPhoto& photo)
 {
     for (const PictureKind& kind : format.pictures)
         photo.job.copies.push_back({kind.size, kind.subFolder, photo.adjusted});
+}
+
+void planClassicFiles(const AlbumSettings& settings, AlbumPlan& plan)
+{
+    const AlbumFormat& format = albumFormat(settings.pageFormat);
+    std::vector<std::string>& files = plan.files;
+    if (settings.backgroundMode == BackgroundMode::image)
+        files.emplace_back(kBackgroundFile);
+    if (format.thumbnailPages) {
+        // The closing page is written even when no photo is left for it.
+        const int pages = thumbnailPageSplit(plan.photos.size()).fullPages + 1;
+        for (int n = 0; n <= pages; ++n)
+            files.push_back(thumbnailPageName(n));
+    }
+    if (format.choiceFrames) {
+        files.emplace_back(kTitleFrameFile);
+        const ChoiceFrames frames = choiceFrames(settings, plan.photos.size(), settings.allThumbnailsInOneFrame);
+        for (int k = 0; k < frames.frameCount(); ++k)
+            files.push_back(choiceFrameName(k));
+        files.emplace_back(kPhotoFramesetFile);
+        files.emplace_back(kIndexFile);
+    }
+    for (const PlannedPhoto& photo : plan.photos)
+        files.push_back(std::string(kJpegFolder) + kSeparator + photo.page);
+}
+
+std::vector<std::string> plannedFiles(const AlbumPlan& plan)
+{
+    std::vector<std::string> files;
+    files.reserve(static_cast<std::size_t>(plan.pictureCount()) + plan.files.size());
+    for (const PlannedPhoto& photo : plan.photos) {
+        for (const ResizeCopy& copy : photo.job.copies)
+            files.push_back(copy.folder.empty() ? copy.name : copy.folder + kSeparator + copy.name);
+    }
+    files.insert(files.end(), plan.files.begin(), plan.files.end());
+    return files;
+}
+
+std::vector<std::string> plannedFolders(const std::vector<std::string>& files)
+{
+    std::set<std::string> seen;
+    std::vector<std::string> folders;
+    for (const std::string& file : files) {
+        for (std::size_t slash = file.find(kSeparator); slash != std::string::npos;
+             slash = file.find(kSeparator, slash + 1)) {
+            std::string folder = file.substr(0, slash);
+            if (seen.insert(folder).second)
+                folders.push_back(std::move(folder));
+        }
+    }
+    // A parent is a prefix of its children, so it sorts before them.
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 int AlbumPlan::pictureCount() const
@@ -62,7 +120,6 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
     for (std::size_t i = 0; i < plan.photos.size(); ++i) {
         PlannedPhoto& photo = plan.photos[i];
         photo.listed = settings.photoFiles[i];
-        photo.original = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
         photo.adjusted = pictures[i];
         photo.page = photoPageOf(settings, i);
         if (i < facts.size())
@@ -76,6 +133,7 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
         photo.job.album = settings.webFolder;
         format.planPictures(format, photo);
     }
+    format.planFiles(settings, plan);
     return plan;
 }
 

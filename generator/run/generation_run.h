@@ -14,6 +14,7 @@ namespace generator {
 
 class WebFolderLock;
 class AlbumFolders;
+struct AlbumPlan;
 
 // What a run works with besides the settings and the host.
 struct RunTools {
@@ -26,6 +27,8 @@ struct RunTools {
     // The album's folders, opened by the run when it reaches them and shared with whoever
     // launches its jobs and checks its pictures; none: the run holds its own.
     AlbumFolders* folders = nullptr;
+    // Learns the album's plan once it is made, before the first write.
+    std::function<void(const AlbumPlan&)> planned = {};
 };
 
 // The status left when a run has launched its last job.

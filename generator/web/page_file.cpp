@@ -12,6 +12,7 @@ void writeAlbumFile(AlbumFolders* folders, const std::string& path, const std::s
     if (folders) {
         const AlbumFolders::Place place = folders->place(path);
         common::writeFileAtomically(place.folder, place.name, bytes.data(), bytes.size(), path);
+        folders->noteWritten(place);
     } else {
         common::writeFileAtomically(path, bytes.data(), bytes.size());
     }

@@ -556,7 +556,7 @@ TEST(PhotoFacts, ExifCostsBoundedMemoryWhateverItHolds)
         std::ifstream page(dir.file("web/photo/P.html"));
         const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("<p>Canon EOS 5D</p>"), std::string::npos) << text;
-        EXPECT_NE(text.find("<p>14 juillet 2023, 15 h 42</p>"), std::string::npos) << text;
+        EXPECT_NE(text.find("<p class=\"taken\">14 juillet 2023, 15 h 42</p>"), std::string::npos) << text;
         if (row.perIfd == 0)
             plainKilobytes = kilobytes;
         else
@@ -576,6 +576,59 @@ TEST(PhotoFacts, FrenchDates)
     EXPECT_EQ(generator::frenchDate(at(2001, 8, 15, 12, 30, 0)), "15 ao\xC3\xBBt 2001, 12 h 30");
     EXPECT_EQ(generator::frenchDate(dayAlone(2019, 3, 1)), "1er mars 2019");
 }
+
+// How the exposure reads, from the Exif the camera wrote to the line the page shows.
+struct ExposureCase {
+    const char* name;
+    std::function<void(Tags&)> fill;
+    std::string shown;
+};
+
+class PhotoFactsExposure : public testing::TestWithParam<ExposureCase> {};
+
+TEST_P(PhotoFactsExposure, ReadsAndShowsInFrench)
+{
+    const ExposureCase& c = GetParam();
+    EXPECT_EQ(generator::frenchExposure(factsOf(photoWith(c.fill)).exposure), c.shown);
+}
+
+const std::string kDot = " \xC2\xB7 ";
+
+// clang-format off
+std::vector<ExposureCase> exposureCases()
+{
+    return {
+    ExposureCase{"None", [](Tags&) {}, ""},
+    ExposureCase{"Everything", [](Tags& t) {
+        t.exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        t.exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(100);
+        t.exif["Exif.Photo.FocalLength"] = Exiv2::URational(26, 1);
+    }, "f/2,8" + kDot + "1/250 s" + kDot + "ISO 100" + kDot + "26 mm"},
+    // As phones write them: a time of 10/2500, a focal length of 4.25 mm, a whole aperture.
+    ExposureCase{"Phone", [](Tags& t) {
+        t.exif["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(10, 2500);
+        t.exif["Exif.Photo.FocalLength"] = Exiv2::URational(425, 100);
+    }, "f/8" + kDot + "1/250 s" + kDot + "4,2 mm"},
+    ExposureCase{"LongTimes", [](Tags& t) {
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(2, 5);
+        t.exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(3200);
+    }, "0,4 s" + kDot + "ISO 3200"},
+    ExposureCase{"Seconds", [](Tags& t) { t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(30, 1); }, "30 s"},
+    ExposureCase{"HalfSecond", [](Tags& t) { t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 2); }, "1/2 s"},
+    // Zeros, a zero denominator and a placeholder ISO say nothing.
+    ExposureCase{"Nonsense", [](Tags& t) {
+        t.exif["Exif.Photo.FNumber"] = Exiv2::URational(0, 1);
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 0);
+        t.exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(65535);
+        t.exif["Exif.Photo.FocalLength"] = Exiv2::URational(35, 1);
+    }, "35 mm"}};
+}
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoFactsExposure, testing::ValuesIn(exposureCases()),
+                         [](const testing::TestParamInfo<ExposureCase>& row) { return std::string(row.param.name); });
 
 TEST(PhotoFacts, DateOrderByTheCameraClock)
 {
