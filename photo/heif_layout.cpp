@@ -316,8 +316,9 @@ void readProperties(Cursor c, std::map<std::uint32_t, Item>& items)
                 Cursor p = property.payload;
                 if (property.type == "ispe") {
                     p.take(4);
-                    const auto width = static_cast<std::int64_t>(p.take(4));
-                    const auto height = static_cast<std::int64_t>(p.take(4));
+                    // Sides of 32 bits each: their product is held below 2^62.
+                    const auto width = std::min<std::int64_t>(static_cast<std::int64_t>(p.take(4)), 1ll << 31);
+                    const auto height = std::min<std::int64_t>(static_cast<std::int64_t>(p.take(4)), 1ll << 31);
                     item.declaredPixels = std::max(item.declaredPixels, width * height);
                     if (item.declaredWidth == 0)
                         item.declaredWidth = width, item.declaredHeight = height;

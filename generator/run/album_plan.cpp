@@ -120,7 +120,6 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
     for (std::size_t i = 0; i < plan.photos.size(); ++i) {
         PlannedPhoto& photo = plan.photos[i];
         photo.listed = settings.photoFiles[i];
-        photo.original = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
         photo.adjusted = pictures[i];
         photo.page = photoPageOf(settings, i);
         if (i < facts.size())

@@ -17,7 +17,6 @@ struct AlbumFormat;
 struct PlannedPhoto {
     std::string listed;   // as the folder lists it: the photo is read under this name
     std::string adjusted; // the album's name of its pictures: a JPEG's (".jpg") whatever the photo's kind
-    std::string original; // the photo's own name under the case settings, extension kept
     std::string video;    // a clip's copy in the video folder; empty for a photo
     std::string page;     // its photo page
     PhotoFacts facts;     // read only for a format whose pages show them
