@@ -122,12 +122,13 @@ for i in $(seq 1 "$runs"); do
   echo "run $i: console ${c}s, window ${w}s"
   echo "$c" >>"$work/console.txt"
   echo "$w" >>"$work/window.txt"
-  # The picture record (.varnook-images) notes each picture's inode and times, which differ
-  # from one run to the next by nature: of it, the pictures it names are compared.
+  # The picture record (.varnook-images) notes each picture's inode and times, in the order
+  # the jobs ended, which differ from one run to the next by nature: of it, the pictures it
+  # names are compared.
   record=.varnook-images
   if diff -r -x "$record" "$work/console-$i" "$work/window-$i/Albums/photos" >"$work/diff.txt" \
-    && diff <(awk '{ print $NF }' "$work/console-$i/$record") \
-      <(awk '{ print $NF }' "$work/window-$i/Albums/photos/$record") >>"$work/diff.txt"; then
+    && diff <(awk '{ print $NF }' "$work/console-$i/$record" | sort) \
+      <(awk '{ print $NF }' "$work/window-$i/Albums/photos/$record" | sort) >>"$work/diff.txt"; then
     echo "run $i: the two albums are identical, byte for byte (the record: the same pictures)"
   else
     echo "run $i: the albums differ:" >&2
