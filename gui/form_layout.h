@@ -23,9 +23,10 @@ class FormLayout {
 public:
     static constexpr int kTableWidth = 714; // the control table's client area
     static constexpr int kTableHeight = 588;
-    static constexpr int kPhotoColumn = 240;        // the photo list's column at the starting size
-    static constexpr int kSmallestPhotoColumn = 72; // an 800-pixel screen takes it whole
-    static constexpr int kFolderListShrink = 100;   // the folder lists keep 86 pixels at least
+    static constexpr int kPhotoColumn = 240; // the photo list's column at the starting size
+    // Room for a small picture and a dozen letters of a name beside it.
+    static constexpr int kSmallestPhotoColumn = 160;
+    static constexpr int kFolderListShrink = 100; // the folder lists keep 86 pixels at least
 
     // The controls of rows, as buildControls made them (only those directly on the form
     // move; a frame's buttons move with it); the photo list and its count head the column.

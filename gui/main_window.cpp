@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -133,6 +134,9 @@ void MainWindow::createControls()
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setWidget(form_);
+    // Shown when the screen is smaller than the form; a screen reader names them too.
+    scroll->horizontalScrollBar()->setAccessibleName(QStringLiteral("Défilement horizontal de la fenêtre"));
+    scroll->verticalScrollBar()->setAccessibleName(QStringLiteral("Défilement vertical de la fenêtre"));
     formView_ = scroll->viewport();
     formView_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
