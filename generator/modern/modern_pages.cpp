@@ -462,7 +462,7 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
     values["total"] = std::to_string(photos.size());
     values["indexpage"] = "../" + modernIndexName(indexPageOf(index)) + "#" + tileAnchor(index);
     if (photo.facts.clip)
-        values["clip"] = clipStage(templates, photo, values["src"], largest);
+        values["clip"] = clipStage(templates, photo, values["src"], photo.copies.back());
     std::string description = shown + ", photo " + values["number"] + " sur " + values["total"] + " de l'album « "
         + values["plaintitle"] + " »";
     if (photo.facts.taken) {
