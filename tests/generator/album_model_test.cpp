@@ -181,7 +181,10 @@ TEST(AlbumFormats, CompletionFoldersAndPicturesAgreeWithTheTable)
         AlbumSettings settings;
         settings.pageFormat = format.id;
         settings.photoFiles = {"a.jpg"};
-        const AlbumPlan plan = planAlbum(settings, {PhotoFacts{3000, 2000, {}, {}, {}, {}, {}, {}}});
+        PhotoFacts facts;
+        facts.width = 3000;
+        facts.height = 2000;
+        const AlbumPlan plan = planAlbum(settings, {facts});
         ASSERT_EQ(plan.photos.size(), 1u);
         EXPECT_FALSE(plan.photos[0].job.copies.empty());
         for (const ResizeCopy& copy : plan.photos[0].job.copies) {
