@@ -1,6 +1,7 @@
 #include "headless/headless.h"
 
 #include "common/program_names.h"
+#include "generator/album/album_tree.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
 #include "generator/jobs/stop_signals.h"
@@ -44,21 +45,30 @@ int headlessMain(int argc, char** argv)
     }
 
     generator::AlbumSettings settings = settingsFromOptions(options);
+    std::string notEntered;
     try {
-        settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder);
+        // A tree is walked by the run itself; a flat album is the folder's list.
+        if (!settings.albumTree) {
+            settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder);
+            notEntered = generator::subFoldersNotEntered(settings.photoFolder, settings.webFolder);
+        }
     } catch (const generator::GenerationError& error) {
         printError(error.what());
         return 2;
     }
-    if (settings.photoFiles.empty()) {
-        printError("aucune photo JPEG (*.jpg) dans « " + options.photos + " »");
+    if (!settings.albumTree && settings.photoFiles.empty()) {
+        printError("aucune photo JPEG (*.jpg) dans « " + options.photos + " »"
+                   + (notEntered.empty() ? std::string() : " ; " + notEntered));
         return 2;
     }
+    if (!notEntered.empty())
+        std::printf("%s\n", notEntered.c_str());
     settings.programFolder = generator::programFolder();
     const generator::PageFragments fragments = generator::buildPageFragments();
 
     generator::catchStopSignals();
     ConsoleHost host(options.title, stdout, ::isatty(STDOUT_FILENO) == 1);
+    host.nameLeftOut(options.verbose);
     generator::RunSetup setup;
     setup.pacing = options.pace;
     setup.maxJobs = options.jobs;

@@ -3,6 +3,7 @@
 #include "generator/album/album_layout.h"
 #include "generator/album/page_text.h"
 #include "generator/classic/ftp_links.h"
+#include "generator/modern/tree_plan.h"
 #include "generator/run/data_files.h"
 
 #include <algorithm>
@@ -124,9 +125,42 @@ std::string tileAnchor(std::size_t photo)
     return "p" + std::to_string(photo + 1);
 }
 
-int indexPageOf(std::size_t photo)
+// The index page that shows the photo's tile, after the album's sub-albums'.
+int indexPageOf(const AlbumPlace& place, std::size_t photo)
 {
-    return static_cast<int>(photo / kModernTilesPerPage);
+    return static_cast<int>((place.subAlbums.size() + photo) / kModernTilesPerPage);
+}
+
+// From the album's folder back to the web folder: "", "../", "../../".
+std::string rootOf(const AlbumPlace& place)
+{
+    std::string root;
+    for (const char c : place.folder) {
+        if (c == '/')
+            root += "../";
+    }
+    return root;
+}
+
+// The path back to the top, "Accueil › 2024 › Italie", as links from a page toRoot away
+// from the web folder; on the album's own index the last step is no link.
+std::string crumbsOf(const AlbumPlace& place, const std::string& toRoot, bool onAlbumPage)
+{
+    if (!place.inTree)
+        return {};
+    std::vector<std::pair<std::string, std::string>> steps = place.above;
+    steps.emplace_back(place.folder, place.title);
+    std::string html;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string title = i == 0 ? std::string("Accueil") : nameForText(steps[i].second);
+        if (i > 0)
+            html += " <span aria-hidden=\"true\">›</span> ";
+        if (onAlbumPage && i + 1 == steps.size())
+            html += "<span aria-current=\"page\">" + title + "</span>";
+        else
+            html += "<a href=\"" + toRoot + steps[i].first + "index.html\">" + title + "</a>";
+    }
+    return html;
 }
 
 std::string srcsetOf(const std::string& prefix, const std::vector<ModernCopy>& copies, const std::string& name)
@@ -173,6 +207,67 @@ std::string cameraOf(const PhotoFacts& facts)
     return facts.make + " " + facts.model;
 }
 
+std::string photoTile(const ModernTemplates& templates, const ModernPhoto& photo, const std::string& root,
+                      const std::string& anchor, bool lazy)
+{
+    const std::string name = linkName(photo.adjusted);
+    const ModernCopy& small = photo.thumbnails.front();
+    TemplateValues tile{
+        {"anchor", anchor},
+        {"page", root + kModernPhotoFolder + "/" + linkName(photo.page)},
+        {"src", root + modernImageLink(small.step) + name},
+        {"srcset", srcsetOf(root, photo.thumbnails, name)},
+        {"width", std::to_string(small.width)},
+        {"height", std::to_string(small.height)},
+        {"name", nameForText(shownName(photo))},
+    };
+    if (lazy)
+        tile["lazy"] = "1";
+    return fillTemplate(templates.tile, tile);
+}
+
+std::string albumTile(const ModernTemplates& templates, const AlbumPlace::SubAlbum& album, const AlbumPlace& place,
+                      const std::string& root, bool lazy)
+{
+    TemplateValues tile{
+        {"page", album.folder.substr(place.folder.size()) + "index.html"},
+        {"name", nameForText(album.title)},
+        {"count", photoCount(album.photos)},
+        {"span", album.span},
+    };
+    if (album.cover) {
+        const std::string name = linkName(album.cover->adjusted);
+        const ModernCopy& small = album.cover->thumbnails.front();
+        tile["src"] = root + modernImageLink(small.step) + name;
+        tile["srcset"] = srcsetOf(root, album.cover->thumbnails, name);
+        tile["width"] = std::to_string(small.width);
+        tile["height"] = std::to_string(small.height);
+    }
+    if (lazy)
+        tile["lazy"] = "1";
+    return fillTemplate(templates.albumTile, tile);
+}
+
+// The page's tiles: the album's sub-albums first, then its photos, a page's worth.
+std::string tilesOf(const ModernTemplates& templates, std::span<const ModernPhoto> photos, int page,
+                    const AlbumPlace& place)
+{
+    const std::string root = rootOf(place);
+    const std::size_t subs = place.subAlbums.size();
+    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
+    const std::size_t end = std::min(subs + photos.size(), first + kModernTilesPerPage);
+    std::string tiles;
+    for (std::size_t i = first; i < end; ++i) {
+        // The first row shows at once; the rest loads as it scrolls into view.
+        const bool lazy = i - first >= 4;
+        if (i < subs)
+            tiles += albumTile(templates, place.subAlbums[i], place, root, lazy) + "\n";
+        else
+            tiles += photoTile(templates, photos[i - subs], root, tileAnchor(i - subs), lazy) + "\n";
+    }
+    return tiles;
+}
+
 } // namespace
 
 ModernTemplates readModernTemplates(const std::string& programFolder)
@@ -180,12 +275,13 @@ ModernTemplates readModernTemplates(const std::string& programFolder)
     ModernTemplates templates;
     templates.index = readTemplate(programFolder, "index.html");
     templates.tile = readTemplate(programFolder, "tile.html");
+    templates.albumTile = readTemplate(programFolder, "album-tile.html");
     templates.pageLink = readTemplate(programFolder, "page-link.html");
     templates.photo = readTemplate(programFolder, "photo.html");
     templates.style = readTemplate(programFolder, kModernStyleFile);
     templates.script = readTemplate(programFolder, kModernScriptFile);
     // A piece ends with its line break in the file; the pages put their own around it.
-    for (std::string* piece : {&templates.tile, &templates.pageLink}) {
+    for (std::string* piece : {&templates.tile, &templates.albumTile, &templates.pageLink}) {
         while (!piece->empty() && (piece->back() == '\n' || piece->back() == '\r'))
             piece->pop_back();
     }
@@ -238,6 +334,32 @@ int modernIndexPageCount(std::size_t photos)
     return std::max(1, splitIntoPages(static_cast<int>(photos), kModernTilesPerPage).pageCount());
 }
 
+int modernIndexPageCount(const AlbumPlace& place, std::size_t photos)
+{
+    return modernIndexPageCount(place.subAlbums.size() + photos);
+}
+
+AlbumPlace albumPlaceOf(const AlbumPlan& plan, std::size_t index)
+{
+    const PlannedAlbum& album = plan.albums.at(index);
+    AlbumPlace place;
+    place.inTree = true;
+    place.folder = album.folder;
+    place.title = album.parent < 0 ? std::string() : album.title;
+    place.description = album.description;
+    place.allPhotos = album.allPhotos;
+    for (int up = album.parent; up >= 0; up = plan.albums[static_cast<std::size_t>(up)].parent) {
+        const PlannedAlbum& above = plan.albums[static_cast<std::size_t>(up)];
+        place.above.emplace(place.above.begin(), above.folder, above.title);
+    }
+    for (const std::size_t child : album.children) {
+        const PlannedAlbum& sub = plan.albums[child];
+        place.subAlbums.push_back(
+            {sub.folder, sub.title, sub.cover ? &plan.photos[*sub.cover] : nullptr, sub.allPhotos, dateSpan(sub)});
+    }
+    return place;
+}
+
 double contrastRatio(std::string_view first, std::string_view second)
 {
     const double a = luminance(first) + 0.05;
@@ -254,17 +376,28 @@ std::string shownName(const ModernPhoto& photo)
 {
     if (!photo.facts.caption.empty())
         return photo.facts.caption;
-    const std::size_t dot = photo.listed.rfind('.');
-    return dot == std::string::npos || dot == 0 ? photo.listed : photo.listed.substr(0, dot);
+    // A photo of a tree is listed with its folders, which the path back shows already.
+    const std::string file = photo.listed.substr(photo.listed.rfind('/') + 1);
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
 std::string modernIndexText(const ModernTemplates& templates, const AlbumSettings& settings,
-                            const std::vector<ModernPhoto>& photos, int page)
+                            std::span<const ModernPhoto> photos, int page, const AlbumPlace& place)
 {
     TemplateValues values = commonValues(settings);
-    const int pageCount = modernIndexPageCount(photos.size());
-    values["count"] = photoCount(photos.size());
-    values["description"] = "Album photo « " + values["plaintitle"] + " » : " + photoCount(photos.size()) + ".";
+    const std::string root = rootOf(place);
+    const int pageCount = modernIndexPageCount(place, photos.size());
+    const std::size_t shownCount = place.inTree ? place.allPhotos : photos.size();
+    values["count"] = photoCount(shownCount);
+    if (!place.title.empty()) {
+        values["title"] = nameForText(place.title);
+        values["plaintitle"] = nameForText(place.title) + " - " + values["plaintitle"];
+    }
+    values["description"] = "Album photo « " + values["plaintitle"] + " » : " + photoCount(shownCount) + ".";
+    values["root"] = root;
+    values["crumbs"] = crumbsOf(place, root, true);
+    values["albumdescription"] = nameForText(place.description);
     if (pageCount > 1) {
         values["pagenumber"] = std::to_string(page + 1);
         values["pagecount"] = std::to_string(pageCount);
@@ -287,34 +420,12 @@ std::string modernIndexText(const ModernTemplates& templates, const AlbumSetting
         values["sound"] = "son.mp3";
     else if (settings.soundChoice == SoundChoice::wav)
         values["sound"] = "son.wav";
-
-    std::string tiles;
-    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
-    const std::size_t end = std::min(photos.size(), first + kModernTilesPerPage);
-    for (std::size_t i = first; i < end; ++i) {
-        const ModernPhoto& photo = photos[i];
-        const std::string name = linkName(photo.adjusted);
-        const ModernCopy& small = photo.thumbnails.front();
-        TemplateValues tile{
-            {"anchor", tileAnchor(i)},
-            {"page", std::string(kModernPhotoFolder) + "/" + linkName(photo.page)},
-            {"src", modernImageLink(small.step) + name},
-            {"srcset", srcsetOf("", photo.thumbnails, name)},
-            {"width", std::to_string(small.width)},
-            {"height", std::to_string(small.height)},
-            {"name", nameForText(shownName(photo))},
-        };
-        // The first row shows at once; the rest loads as it scrolls into view.
-        if (i - first >= 4)
-            tile["lazy"] = "1";
-        tiles += fillTemplate(templates.tile, tile) + "\n";
-    }
-    values["tiles"] = tiles;
+    values["tiles"] = tilesOf(templates, photos, page, place);
     return fillTemplate(templates.index, values);
 }
 
 std::string modernPhotoText(const ModernTemplates& templates, const AlbumSettings& settings,
-                            const std::vector<ModernPhoto>& photos, std::size_t index)
+                            std::span<const ModernPhoto> photos, std::size_t index, const AlbumPlace& place)
 {
     const ModernPhoto& photo = photos[index];
     TemplateValues values = commonValues(settings);
@@ -337,7 +448,8 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
     values["largestsize"] = std::to_string(largest.width) + " × " + std::to_string(largest.height);
     values["number"] = std::to_string(index + 1);
     values["total"] = std::to_string(photos.size());
-    values["indexpage"] = "../" + modernIndexName(indexPageOf(index)) + "#" + tileAnchor(index);
+    values["indexpage"] = "../" + place.folder + modernIndexName(indexPageOf(place, index)) + "#" + tileAnchor(index);
+    values["crumbs"] = crumbsOf(place, "../", false);
     std::string description = shown + ", photo " + values["number"] + " sur " + values["total"] + " de l'album « "
         + values["plaintitle"] + " »";
     if (photo.facts.taken) {

@@ -10,6 +10,7 @@
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
 #include "generator/modern/modern_plan.h"
+#include "generator/modern/tree_plan.h"
 #include "generator/run/album_plan.h"
 #include "generator/run/data_files.h"
 #include "generator/run/photo_order.h"
@@ -18,6 +19,9 @@
 #include "generator/web/web_folder_lock.h"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <system_error>
 
 namespace generator {
@@ -29,20 +33,53 @@ namespace fs = std::filesystem;
 // Everything refused before the first write, so a refused run leaves the web folder as it
 // was: a link or anything but a folder in place of one of the album's folders (pages and
 // pictures would go wherever it points), or photos read from one of them.
-void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders)
+void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders, const AlbumPlan& plan)
 {
     const std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
+    for (const PlannedAlbum& album : plan.albums) {
+        if (!album.folder.empty())
+            folders.refuseWhatIsNoFolder(album.folder.substr(0, album.folder.size() - 1));
+    }
     refusePhotoFolderInsideAlbum(settings, names);
+}
+
+// The photo folder's tree walked: its photos become the settings' list, album by album.
+std::optional<TreeListing> walkTree(AlbumSettings& settings, const RunTools& tools)
+{
+    if (!settings.albumTree)
+        return std::nullopt;
+    const PhotoTree tree = walkPhotoTree(settings.photoFolder, settings.webFolder);
+    if (tools.walk) {
+        tools.walk->problems = tree.problems;
+        tools.walk->leftOut = leftOutSentence(tree.leftOut);
+        tools.walk->leftOutNames = tree.leftOut.names;
+    }
+    // The listing points into the walk's folders: keep them for the run.
+    auto kept = std::make_shared<PhotoTree>(tree);
+    TreeListing listing = listTree(*kept);
+    listing.keep = kept;
+    settings.photoFiles = listing.photoFiles;
+    settings.albumNames = listing.albumNames;
+    return listing;
 }
 
 // The photos' facts in the album's order: the photo list, and the names planned already,
 // follow them in date order.
-std::vector<PhotoFacts> factsInOrder(AlbumSettings& settings, RunHost& host)
+std::vector<PhotoFacts> factsInOrder(AlbumSettings& settings, RunHost& host, TreeListing* tree, WalkReport* walk)
 {
     std::vector<PhotoFacts> facts = readAllFacts(settings, host);
-    if (settings.effectiveOrder() == PhotoOrder::date) {
+    if (tree) {
+        std::vector<std::string> problems;
+        const std::vector<std::size_t> order = orderTree(*tree, facts, settings.effectiveOrder(), problems);
+        if (walk)
+            walk->problems.insert(walk->problems.end(), problems.begin(), problems.end());
+        permute(settings.photoFiles, order);
+        permute(settings.photoPages, order);
+        permute(settings.albumNames, order);
+        permute(facts, order);
+    } else if (settings.effectiveOrder() == PhotoOrder::date) {
         const std::vector<std::size_t> order = dateOrder(facts);
         permute(settings.photoFiles, order);
         permute(settings.photoPages, order);
@@ -76,10 +113,46 @@ void writePages(RunContext& run, const ModernTemplates& templates)
     }
 }
 
+// A tree's pages: every album's index pages, parents first, then album by album each
+// photo's page followed by its job.
+void writeTreePages(RunContext& run, const ModernTemplates& templates)
+{
+    const AlbumSettings& settings = run.settings;
+    const AlbumPlan& plan = run.plan;
+    const std::span<const ModernPhoto> photos(plan.photos);
+    writeAlbumPage(run, settings.webFolder + kModernStyleFile, templates.style);
+    writeAlbumPage(run, settings.webFolder + kModernScriptFile, templates.script);
+    run.host.setStatus("création des pages miniatures ");
+    std::vector<AlbumPlace> places;
+    for (std::size_t a = 0; a < plan.albums.size(); ++a) {
+        const PlannedAlbum& album = plan.albums[a];
+        places.push_back(albumPlaceOf(plan, a));
+        const auto own = photos.subspan(album.firstPhoto, album.photoCount);
+        const int indexPages = modernIndexPageCount(places.back(), own.size());
+        for (int page = 0; page < indexPages; ++page)
+            writeAlbumPage(run, settings.webFolder + album.folder + modernIndexName(page),
+                           modernIndexText(templates, settings, own, page, places.back()));
+        run.host.yield();
+    }
+    run.host.setStatus("création des pages photos ");
+    const std::string pageFolder = settings.webFolder + kModernPhotoFolder + "/";
+    for (std::size_t a = 0; a < plan.albums.size(); ++a) {
+        const PlannedAlbum& album = plan.albums[a];
+        const auto own = photos.subspan(album.firstPhoto, album.photoCount);
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            writeAlbumPage(run, pageFolder + own[i].page, modernPhotoText(templates, settings, own, i, places[a]));
+            run.host.setStatus("création  page photo " + own[i].adjusted);
+            launchWholeJobAndPace(run, album.firstPhoto + i);
+            run.host.yield();
+        }
+    }
+}
+
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
               const std::function<void(int)>& picturesPlanned)
 {
     host.setBusy(true);
+    std::optional<TreeListing> tree = walkTree(settings, tools);
     planNamesAndAskTitle(settings, host);
     stopIfRequested(host);
     if (settings.photoFiles.empty())
@@ -87,23 +160,32 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     JobCounters counters = startJobCounters(settings.photoFiles.size(), 1);
     const ModernTemplates templates = readModernTemplates(settings.programFolder);
 
-    const AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host));
+    AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host, tree ? &*tree : nullptr, tools.walk));
+    if (tree)
+        plan.albums = std::move(tree->albums);
     if (picturesPlanned)
         picturesPlanned(plan.pictureCount());
 
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
-    refuseUnsafeFolders(settings, folders);
+    refuseUnsafeFolders(settings, folders, plan);
     // The one place before the first write.
     if (tools.webFolderLock)
         tools.webFolderLock->acquire(settings.webFolder, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
+    for (const PlannedAlbum& album : plan.albums) {
+        if (!album.folder.empty())
+            folders.folder(album.folder.substr(0, album.folder.size() - 1));
+    }
 
     RunContext run{settings, host, tools.fragments, tools.launcher, tools.pacing, counters, plan, &folders};
     if (settings.backgroundMode == BackgroundMode::image)
         copyBackgroundPicture(run);
-    writePages(run, templates);
+    if (plan.albums.empty())
+        writePages(run, templates);
+    else
+        writeTreePages(run, templates);
 
     host.setBusy(false);
     host.setStatus(kRunEndStatus);

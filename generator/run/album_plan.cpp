@@ -27,7 +27,8 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
     for (std::size_t i = 0; i < plan.photos.size(); ++i) {
         PlannedPhoto& photo = plan.photos[i];
         photo.listed = settings.photoFiles[i];
-        photo.adjusted = adjustedName(photo.listed, settings.upperCaseName, settings.upperCaseExtension);
+        photo.adjusted =
+            adjustedName(namesOfPictures(settings)[i], settings.upperCaseName, settings.upperCaseExtension);
         photo.page = photoPageOf(settings, i);
         if (i < facts.size())
             photo.facts = std::move(facts[i]);

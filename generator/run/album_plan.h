@@ -5,6 +5,7 @@
 #include "generator/jobs/resize_job.h"
 #include "generator/modern/modern_copies.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,29 @@ struct PlannedPhoto {
     ResizeJob job;
 };
 
+// An album of the modern album's tree: a folder of the photo folder holding photos
+// somewhere under it. Its own photos stand together in the plan's list.
+struct PlannedAlbum {
+    std::string folder; // its pages' folder under the web folder, "/" after each step: "" for the top
+    std::string title;  // as its album file or its folder names it (UTF-8, not escaped)
+    std::string description;
+    int parent = -1;
+    std::vector<std::size_t> children; // in the album's order
+    std::size_t firstPhoto = 0;        // its own photos: plan.photos[firstPhoto, firstPhoto + photoCount)
+    std::size_t photoCount = 0;
+    std::size_t allPhotos = 0;         // its own and every album's below it
+    std::optional<std::size_t> cover;  // the photo whose thumbnails stand for it
+    std::optional<DateTaken> earliest; // the span of its dated photos, all levels
+    std::optional<DateTaken> latest;
+};
+
 // The whole album, in the photos' order. The page writers are functions of it (and of the
 // settings the user may change during the run); the run walks it to launch the jobs.
 struct AlbumPlan {
     std::vector<PlannedPhoto> photos;
+    // The tree of albums, the top first, each before those below it; empty for an album of
+    // one folder.
+    std::vector<PlannedAlbum> albums;
 
     // Every picture the album holds of its photos.
     int pictureCount() const;

@@ -75,8 +75,9 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     spawner.onJobEnded = [&](const SpawnLauncher::Job& process) { chain.processEnded(process); };
 
     RunOutcome outcome;
+    WalkReport walk;
     try {
-        const RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders};
+        const RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders, &walk};
         albumFormat(settings.pageFormat).run(settings, runHost, tools, [&](int planned) {
             counts.total = std::max(planned, 1);
         });
@@ -94,6 +95,10 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
         outcome.ending = RunOutcome::Ending::stopped;
     chain.save();
     outcome.upToDatePictures = counts.upToDate;
+    for (const std::string& problem : walk.problems)
+        pictures.albumProblem(problem);
+    outcome.leftOut = walk.leftOut;
+    outcome.leftOutNames = walk.leftOutNames;
     finishOutcome(outcome, settings, folders, pictures);
     // Every job has ended and the record is saved: the next run may start while this
     // one's end is shown (a message box may stay open).
