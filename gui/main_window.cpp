@@ -679,7 +679,9 @@ void MainWindow::showPhotoCount()
     if (pageFormat_ == generator::PageFormat::modern && !photoFolder_.isEmpty()) {
         try {
             const generator::PhotoTree tree = generator::walkPhotoTree(toNative(photoFolder_), toNative(webFolder_));
-            text = QString::fromStdString(generator::treeCountText(tree));
+            const qsizetype unticked = text.indexOf(QStringLiteral(" ("));
+            text = QString::fromStdString(generator::treeCountText(tree))
+                + (unticked < 0 ? QString() : text.mid(unticked));
             if ((!report_ || !report_->isRunning()) && tree.top.photoCountAll() > 0)
                 startButton_->setEnabled(true);
         } catch (const std::exception&) {
