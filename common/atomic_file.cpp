@@ -271,6 +271,14 @@ void removeLeftoverTemporaries(const std::string& folder, const std::vector<std:
     const int top = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0)
         return;
+    removeLeftoverTemporaries(top, subFolders);
+}
+
+void removeLeftoverTemporaries(int folder, const std::vector<std::string>& subFolders)
+{
+    const int top = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (top < 0)
+        return;
     for (const std::string& relative : subFolders) {
         const int fd = openInside(top, relative);
         if (fd >= 0)

@@ -43,6 +43,8 @@ int createTemporaryFile(int folder, const std::string& folderText, std::string& 
 // step. Nothing but a regular file of a temporary name is removed. Only call it while no
 // other writer can be at work there.
 void removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& subFolders);
+// The same in a folder already open.
+void removeLeftoverTemporaries(int folder, const std::vector<std::string>& subFolders);
 
 // The mode a file written at path gets: that of the regular file it replaces, read from the
 // name itself (not through a link standing there) and never with the setuid, setgid or

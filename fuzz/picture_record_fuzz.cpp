@@ -49,10 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     // One picture a line after the header, at most; none without the header of this version.
-    const std::string header = "varnook-images-2 " + std::to_string(generator::kPictureRules) + "\n";
+    const std::string rules = " " + std::to_string(generator::kPictureRules) + "\n";
     if (record.pictures() > generator::kPictureRecordMaxPictures || (lines > 0 && record.pictures() > lines - 1))
         std::abort();
-    if (!text.starts_with(header) && record.pictures() != 0)
+    if (!text.starts_with("varnook-images-3" + rules) && !text.starts_with("varnook-images-2" + rules)
+        && record.pictures() != 0)
+        std::abort();
+    // Every entry, files and folders too, as the sweep of a rerun reads them: one a line.
+    std::size_t entries = 0;
+    const bool sound = generator::readRecordEntries(AT_FDCWD, web.path, [&](const generator::RecordedEntry& entry) {
+        if (entry.path.empty() || entry.path.find('\n') != std::string_view::npos)
+            std::abort();
+        ++entries;
+    });
+    if ((lines > 0 && entries > lines - 1) || (!sound && entries != 0) || (sound && entries < record.pictures()))
         std::abort();
     // A line cut short by the end of the file is damage: nothing is trusted.
     if (!text.empty() && text.back() != '\n' && record.pictures() != 0)

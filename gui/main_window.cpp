@@ -9,6 +9,7 @@
 #include "gui/run_texts.h"
 #include "gui/window_placement.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/album_tree.h"
 #include "generator/jobs/pacing.h"
@@ -201,6 +202,9 @@ void MainWindow::findControls(const ControlMap& controls)
     linkToIndex_ = controlNamed<QAbstractButton>(controls, "Check1");
     authorLinks_ = controlNamed<QAbstractButton>(controls, "Check2");
     dateOrder_ = controlNamed<QAbstractButton>(controls, "Check8");
+    downloadOriginals_ = controlNamed<QAbstractButton>(controls, "Check9");
+    albumAddress_ = controlNamed<QLineEdit>(controls, "Text6");
+    controlNamed<QLabel>(controls, "Label14")->setBuddy(albumAddress_);
     webFolderLabel_ = controlNamed<PathLabel>(controls, "Label6");
     photoFolderLabel_ = controlNamed<PathLabel>(controls, "Label8");
     photoCount_ = controlNamed<QLabel>(controls, "Label13");
@@ -248,6 +252,10 @@ void MainWindow::nameControls(const ControlMap& controls)
         {"Picture1", "Image de fond back.gif", ""},
         {"Text1", "Adresse du répertoire des originaux", ""},
         {"Text2", "Adresse du répertoire des meilleures résolutions", ""},
+        {"Check9", "Originaux à télécharger",
+         "Album moderne : chaque photo se télécharge telle quelle, et toutes dans un ZIP."},
+        {"Text6", "Adresse de l'album",
+         "Album moderne : l'adresse https:// où il sera publié, pour l'image d'aperçu des liens partagés."},
         {"Label6", "Répertoire Web", ""},
         {"Label8", "Répertoire Photos", ""},
         {"Label1", "État", ""},
@@ -392,6 +400,7 @@ void MainWindow::startUp()
     backgroundColour_ = QString::fromLatin1(generator::kStartBackgroundColour);
 
     backgroundMode_ = generator::BackgroundMode::image;
+    backgroundChosen_ = false;
     if (!problem.isEmpty())
         showStatus(problem);
     else if (folderGiven && photoList_->count() == 0)
@@ -571,6 +580,7 @@ void MainWindow::formatChosen(const generator::AlbumFormat& format)
 
 void MainWindow::backgroundChosen(int option)
 {
+    backgroundChosen_ = true;
     backgroundMode_ = generator::BackgroundMode::colour;
     if (option == kCustomColourOption) {
         // An arrow key passing over the option chooses it; only Space, Return or a click
@@ -678,7 +688,8 @@ void MainWindow::showPhotoCount()
     // whose photos all stand in sub-folders.
     if (pageFormat_ == generator::PageFormat::modern && !photoFolder_.isEmpty()) {
         try {
-            const generator::PhotoTree tree = generator::walkPhotoTree(toNative(photoFolder_), toNative(webFolder_));
+            const generator::PhotoTree tree = generator::walkPhotoTree(toNative(photoFolder_), toNative(webFolder_),
+                                                                       generator::albumFormat(pageFormat_).takes);
             const qsizetype unticked = text.indexOf(QStringLiteral(" ("));
             text = QString::fromStdString(generator::treeCountText(tree))
                 + (unticked < 0 ? QString() : text.mid(unticked));
@@ -812,6 +823,14 @@ generator::AlbumSettings MainWindow::albumSettings() const
     settings.allThumbnailsInOneFrame = oneChoiceFrame_->isChecked();
     settings.thumbnailsPerFrame = generator::thumbnailsPerFrameFromText(perFrameBox_->text().toStdString());
     settings.backgroundMode = backgroundMode_;
+    settings.backgroundChosen = backgroundChosen_;
+    settings.downloads = downloadOriginals_->isChecked() ? generator::Downloads::original
+                                                         : generator::Downloads::largestCopy;
+    // Only an absolute web address makes a preview's picture reachable.
+    const QString address = albumAddress_->text().trimmed();
+    if (address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)
+        || address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        settings.address = address.toStdString();
     settings.upperCaseName = upperCaseName_->isChecked();
     settings.upperCaseExtension = upperCaseExtension_->isChecked();
     settings.photoOrder = dateOrder_->isChecked() ? generator::PhotoOrder::date : generator::PhotoOrder::name;
@@ -824,7 +843,9 @@ void MainWindow::copyLiveOptions(generator::AlbumSettings& settings) const
     // The options a change of which mid-run suits the photos still to come. The name
     // case and the frame layout stay as the run began, or the pages already written
     // would link to names and frames the rest of the album does not have.
-    settings.backgroundColour = backgroundColour_.toStdString();
+    // The modern album's own frame, taken when the person chose none, stays for the run.
+    if (settings.backgroundChosen || settings.pageFormat != generator::PageFormat::modern)
+        settings.backgroundColour = backgroundColour_.toStdString();
     if (const int selected = sounds_->checkedId(); selected >= 0)
         settings.soundChoice = kSounds[selected];
     settings.linkToIndex = linkToIndex_->isChecked();

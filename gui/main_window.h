@@ -200,6 +200,8 @@ private:
     QAbstractButton* linkToIndex_ = nullptr;
     QAbstractButton* authorLinks_ = nullptr;
     QAbstractButton* dateOrder_ = nullptr;
+    QAbstractButton* downloadOriginals_ = nullptr; // the modern album's originals
+    QLineEdit* albumAddress_ = nullptr;
     PathLabel* webFolderLabel_ = nullptr;
     PathLabel* photoFolderLabel_ = nullptr;
     QLabel* photoCount_ = nullptr;
@@ -212,6 +214,7 @@ private:
     generator::PageFormat pageFormat_ = generator::PageFormat::frames;
     generator::BackgroundMode backgroundMode_ = generator::BackgroundMode::image;
     QString backgroundColour_ = QStringLiteral("FFFFFF");
+    bool backgroundChosen_ = false; // by the person: the modern album keeps its own otherwise
     QString photoFolder_;
     QString webFolder_;
     QString programFolder_;

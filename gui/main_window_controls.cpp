@@ -80,6 +80,10 @@ constexpr ControlRow kRows[] = {
     {"Label3", K::label, 24, 424, 97, 25, "lien répertoire des résolutions+"},
     {"Text2", K::textBox, 128, 424, 361, 19, generator::kExampleHighResUrl, kDisabled},
     {"Check1", K::checkBox, 16, 456, 297, 17, "Inclure un retour vers une page index.html"},
+    // The modern album's downloads and address, beside the other options.
+    {"Check9", K::checkBox, 360, 446, 145, 17, "ori&ginaux à télécharger"},
+    {"Label14", K::label, 360, 463, 145, 17, "adresse de l'album (https)"},
+    {"Text6", K::textBox, 360, 480, 145, 19, ""},
     {"Check2", K::checkBox, 16, 472, 329, 17, "Inclure les liens internet  de l'auteur du logiciel", kChecked},
     {"Frame2", K::frame, 360, 296, 137, 81, "&son"},
     {"Option3(0)", K::optionButton, 376, 312, 97, 25, "son.wav", kNormal, kBlack, kDefaultColour, "Frame2"},

@@ -71,7 +71,7 @@ void MainWindow::restoreOptions(const RememberedChoices& choices)
     formatChosen(*format);
     dateOrder_->setChecked(choices.dateOrder);
     for (QAbstractButton* box : {linkToIndex_, authorLinks_, upperCaseName_, upperCaseExtension_, linkOriginal_,
-                                 linkHighRes_, oneChoiceFrame_}) {
+                                 linkHighRes_, oneChoiceFrame_, downloadOriginals_}) {
         if (box->isEnabled())
             box->setChecked(choices.checked.contains(box->objectName()));
     }
@@ -82,6 +82,7 @@ void MainWindow::restoreOptions(const RememberedChoices& choices)
         originalUrl_->setText(choices.originalUrl);
     if (!choices.highResUrl.isEmpty())
         highResUrl_->setText(choices.highResUrl);
+    albumAddress_->setText(choices.address);
     originalUrl_->setEnabled(linkOriginal_->isChecked());
     highResUrl_->setEnabled(linkHighRes_->isChecked());
     if (QAbstractButton* sound = sounds_->button(choices.sound))
@@ -101,6 +102,7 @@ void MainWindow::restoreBackground(const RememberedChoices& choices)
     colourMixed(colour, choices.colour.toUpper());
     backgroundMode_ = backgrounds_->checkedId() == 5 ? generator::BackgroundMode::image
                                                      : generator::BackgroundMode::colour;
+    backgroundChosen_ = choices.backgroundChosen;
 }
 
 RememberedChoices MainWindow::currentChoices() const
@@ -112,16 +114,18 @@ RememberedChoices MainWindow::currentChoices() const
     choices.format = QString::fromLatin1(generator::albumFormat(pageFormat_).option);
     choices.dateOrder = dateOrder_->isChecked();
     for (const QAbstractButton* box : {linkToIndex_, authorLinks_, upperCaseName_, upperCaseExtension_, linkOriginal_,
-                                       linkHighRes_, oneChoiceFrame_}) {
+                                       linkHighRes_, oneChoiceFrame_, downloadOriginals_}) {
         if (box->isChecked())
             choices.checked << box->objectName();
     }
     choices.perFrame = perFrameBox_->text();
     choices.originalUrl = originalUrl_->text();
     choices.highResUrl = highResUrl_->text();
+    choices.address = albumAddress_->text();
     choices.sound = sounds_->checkedId();
     choices.background = backgrounds_->checkedId();
     choices.colour = backgroundColour_;
+    choices.backgroundChosen = backgroundChosen_;
     return choices;
 }
 

@@ -21,9 +21,11 @@ RememberedChoices Remembered::choices() const
     choices.perFrame = settings.value(QStringLiteral("album/miniaturesParCadre")).toString();
     choices.originalUrl = settings.value(QStringLiteral("album/lienOriginaux")).toString();
     choices.highResUrl = settings.value(QStringLiteral("album/lienResolutions")).toString();
+    choices.address = settings.value(QStringLiteral("album/adresse")).toString();
     choices.sound = settings.value(QStringLiteral("album/son"), -1).toInt();
     choices.background = settings.value(QStringLiteral("album/fond"), -1).toInt();
     choices.colour = settings.value(QStringLiteral("album/couleur")).toString();
+    choices.backgroundChosen = settings.value(QStringLiteral("album/fondChoisi"), false).toBool();
     return choices;
 }
 
@@ -41,9 +43,11 @@ void Remembered::saveChoices(const RememberedChoices& choices) const
     settings.setValue(QStringLiteral("album/miniaturesParCadre"), choices.perFrame);
     settings.setValue(QStringLiteral("album/lienOriginaux"), choices.originalUrl);
     settings.setValue(QStringLiteral("album/lienResolutions"), choices.highResUrl);
+    settings.setValue(QStringLiteral("album/adresse"), choices.address);
     settings.setValue(QStringLiteral("album/son"), choices.sound);
     settings.setValue(QStringLiteral("album/fond"), choices.background);
     settings.setValue(QStringLiteral("album/couleur"), choices.colour);
+    settings.setValue(QStringLiteral("album/fondChoisi"), choices.backgroundChosen);
 }
 
 std::vector<RecentAlbum> Remembered::recentAlbums() const

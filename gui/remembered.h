@@ -23,13 +23,15 @@ struct RememberedChoices {
     QString title;
     QString format;
     bool dateOrder = false;
-    QStringList checked; // the check boxes checked, by name ("Check3")
-    QString perFrame;    // Text5
-    QString originalUrl; // Text1
-    QString highResUrl;  // Text2
-    int sound = -1;      // the Option3 index, -1 unknown
-    int background = -1; // the Option2 index, -1 unknown
-    QString colour;      // RRGGBB
+    QStringList checked;           // the check boxes checked, by name ("Check3")
+    QString perFrame;              // Text5
+    QString originalUrl;           // Text1
+    QString highResUrl;            // Text2
+    QString address;               // Text6
+    int sound = -1;                // the Option3 index, -1 unknown
+    int background = -1;           // the Option2 index, -1 unknown
+    QString colour;                // RRGGBB
+    bool backgroundChosen = false; // by the person, not the start-up state
 };
 
 inline constexpr int kRecentAlbums = 10;

@@ -49,6 +49,9 @@ QString checkedPicturesText(const generator::RunOutcome& outcome)
     QString text = QStringLiteral("%1 images vérifiées (miniatures et copies)").arg(outcome.checkedPictures);
     if (outcome.upToDatePictures > 0)
         text += QStringLiteral(", dont %1 déjà à jour").arg(outcome.upToDatePictures);
+    const std::string removed = generator::removedFilesText(outcome.removed);
+    if (!removed.empty())
+        text += QStringLiteral(" ; ") + QString::fromStdString(removed);
     return text;
 }
 

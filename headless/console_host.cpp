@@ -110,12 +110,14 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
         for (const std::string& name : nameLeftOut_ ? outcome.leftOutNames : std::vector<std::string>{})
             put("  " + (terminal_ ? escapedForTerminal(name) : name) + "\n", out_);
     }
+    const std::string removed = generator::removedFilesText(outcome.removed);
     switch (outcome.ending) {
     case Ending::complete:
         put("album terminé : " + std::to_string(outcome.checkedPictures) + " images vérifiées"
                 + (outcome.upToDatePictures > 0 ? ", dont " + std::to_string(outcome.upToDatePictures) + " déjà à jour"
                                                 : std::string())
-                + " ; ouvrez " + (terminal_ ? escapedForTerminal(outcome.entryPage) : outcome.entryPage) + "\n",
+                + (removed.empty() ? std::string() : " ; " + removed) + " ; ouvrez "
+                + (terminal_ ? escapedForTerminal(outcome.entryPage) : outcome.entryPage) + "\n",
             out_);
         std::fflush(out_);
         exitStatus_ = 0;
@@ -123,12 +125,14 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
     case Ending::incomplete:
         for (const std::string& problem : outcome.problems)
             printError(problem);
-        printError(std::to_string(outcome.problems.size()) + " problème(s) : l'album est incomplet");
+        printError(std::to_string(outcome.problems.size()) + " problème(s) : l'album est incomplet"
+                   + (removed.empty() ? std::string() : " ; " + removed));
         break;
     case Ending::failed: printError(outcome.error); break;
     case Ending::stopped:
         printError(waitingForFolder_ ? "réalisation interrompue pendant l'attente de l'autre album : rien n'a été écrit"
-                                     : "réalisation interrompue : les réductions en cours ont été arrêtées");
+                                     : "réalisation interrompue : les réductions en cours ont été arrêtées ; rien "
+                                       "n'a été retiré de l'album");
         break;
     case Ending::cancelled: // the console never cancels its title
         printError(generator::kRunCancelledStatus);

@@ -1,6 +1,7 @@
 #include "headless/headless.h"
 
 #include "common/program_names.h"
+#include "generator/album/album_format.h"
 #include "generator/album/album_tree.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
@@ -45,11 +46,17 @@ int headlessMain(int argc, char** argv)
     }
 
     generator::AlbumSettings settings = settingsFromOptions(options);
+    const generator::AlbumFormat& format = generator::albumFormat(settings.pageFormat);
+    const generator::AlbumFormat& modern = generator::albumFormat(generator::PageFormat::modern);
+    std::string leftOut;
     std::string notEntered;
     try {
         // A tree is walked by the run itself; a flat album is the folder's list.
         if (!settings.albumTree) {
-            settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder);
+            settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder, format.takes);
+            if (&format != &modern)
+                leftOut =
+                    generator::leftOutOfClassicText(generator::listAlbumPhotos(settings.photoFolder, modern.takes));
             notEntered = generator::subFoldersNotEntered(settings.photoFolder, settings.webFolder);
         }
     } catch (const generator::GenerationError& error) {
@@ -57,12 +64,15 @@ int headlessMain(int argc, char** argv)
         return 2;
     }
     if (!settings.albumTree && settings.photoFiles.empty()) {
-        printError("aucune photo JPEG (*.jpg) dans « " + options.photos + " »"
+        printError((&format == &modern ? "aucune photo (JPEG, HEIC, PNG, AVIF) dans « " + options.photos + " »"
+                                       : "aucune photo JPEG (*.jpg) dans « " + options.photos + " »")
                    + (notEntered.empty() ? std::string() : " ; " + notEntered));
         return 2;
     }
-    if (!notEntered.empty())
-        std::printf("%s\n", notEntered.c_str());
+    for (const std::string& line : {leftOut, notEntered}) {
+        if (!line.empty())
+            std::printf("%s\n", line.c_str());
+    }
     settings.programFolder = generator::programFolder();
     const generator::PageFragments fragments = generator::buildPageFragments();
 

@@ -21,7 +21,8 @@ namespace {
 // clang-format off
 enum class Id {
     photos, web, title, format, perFrame, oneFrame, background, colour, sound, indexLink, noAuthorLinks,
-    lowerName, lowerExtension, originalUrl, highResUrl, order, pace, jobs, force, flat, verbose, help, version
+    lowerName, lowerExtension, originalUrl, highResUrl, order, downloads, address, pace, jobs, force, flat, verbose,
+    help, version
 };
 // clang-format on
 
@@ -49,6 +50,8 @@ constexpr OptionRow kOptions[] = {
     {Id::originalUrl, "original-url", true},
     {Id::highResUrl, "highres-url", true},
     {Id::order, "order", true},
+    {Id::downloads, "downloads", true},
+    {Id::address, "address", true},
     {Id::pace, "pace", true},
     {Id::jobs, "jobs", true},
     {Id::force, "force", false},
@@ -84,6 +87,7 @@ constexpr Choice<BackgroundMode> kBackgrounds[] = {{"image", BackgroundMode::ima
                                                    {"colour", BackgroundMode::colour}};
 constexpr Choice<SoundChoice> kSounds[] = {
     {"none", SoundChoice::none}, {"mp3", SoundChoice::mp3}, {"wav", SoundChoice::wav}};
+constexpr Choice<Downloads> kDownloads[] = {{"copy", Downloads::largestCopy}, {"original", Downloads::original}};
 constexpr Choice<Pacing> kPaces[] = {{"jobs", Pacing::jobs}, {"clock", Pacing::clock}};
 
 // getopt's code for an option: clear of 0, 1, '?' and ':', which it returns itself.
@@ -131,6 +135,18 @@ bool isJobCount(const std::string& text, int& jobs)
     return value >= 1 && value <= kMostJobs;
 }
 
+// An absolute web address, the only kind a link's preview can fetch.
+bool isWebAddress(const std::string& text)
+{
+    std::string start;
+    for (const char c : text.substr(0, 8))
+        start += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t host = start.rfind("https://", 0) == 0 ? 8 : start.rfind("http://", 0) == 0 ? 7 : 0;
+    return host != 0 && text.size() > host && std::none_of(text.begin(), text.end(), [](char c) {
+               return static_cast<unsigned char>(c) <= ' ' || c == '"';
+           });
+}
+
 // Applies one option; returns the error, or "" when the value is good.
 std::string apply(HeadlessOptions& o, Id id, const std::string& option, const std::string& value)
 {
@@ -161,12 +177,14 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
     case Id::background:
         if (!pick(kBackgrounds, value, o.background))
             return bad("image ou colour");
+        o.backgroundChosen = true;
         break;
     case Id::colour: {
         std::string colour = value;
         if (!isColour(colour))
             return bad("six chiffres hexadécimaux RRGGBB");
         o.colour = colour;
+        o.backgroundChosen = true;
         break;
     }
     case Id::sound:
@@ -186,6 +204,15 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
         o.order = order;
         break;
     }
+    case Id::downloads:
+        if (!pick(kDownloads, value, o.downloads))
+            return bad("copy ou original");
+        break;
+    case Id::address:
+        if (!isWebAddress(value))
+            return bad("une adresse http:// ou https://");
+        o.address = value;
+        break;
     case Id::pace:
         if (!pick(kPaces, value, o.pace))
             return bad("jobs ou clock");
@@ -289,6 +316,7 @@ AlbumSettings settingsFromOptions(const HeadlessOptions& o)
     settings.allThumbnailsInOneFrame = o.oneFrame;
     settings.backgroundMode = o.background;
     settings.backgroundColour = o.colour;
+    settings.backgroundChosen = o.backgroundChosen;
     settings.soundChoice = o.sound;
     settings.linkToIndex = o.indexLink;
     settings.authorLinks = !o.noAuthorLinks;
@@ -305,6 +333,8 @@ AlbumSettings settingsFromOptions(const HeadlessOptions& o)
     settings.albumTitle = o.title;
     settings.photoOrder = o.order;
     settings.albumTree = o.format == PageFormat::modern && !o.flat;
+    settings.downloads = o.downloads;
+    settings.address = o.address;
     return settings;
 }
 
@@ -329,7 +359,8 @@ std::string headlessHelpText()
           "                                    (frames)\n"
           "  --per-frame TEXTE                 miniatures par cadre choix, de 4 à 32 (16)\n"
           "  --one-frame                       toutes les miniatures dans un seul cadre choix\n"
-          "  --background image|colour         image back.gif ou couleur seule (image)\n"
+          "  --background image|colour         image back.gif ou couleur seule (image ; modern :\n"
+          "                                    gris foncé 1E1E1E sans image)\n"
           "  --colour RRGGBB                   couleur de fond (FFFFFF)\n"
           "  --sound none|mp3|wav              fond sonore du bandeau de titre (none)\n"
           "  --index-link                      lien de retour vers ../index.html\n"
@@ -339,6 +370,12 @@ std::string headlessHelpText()
           "  --highres-url URL                 lien FTP vers une meilleure résolution\n"
           "  --order name|date                 ordre des photos : par nom, par date de prise\n"
           "                                    de vue (date avec modern, name sinon)\n"
+          "  --downloads copy|original         modern : la plus grande copie, ou la photo\n"
+          "                                    originale telle quelle (dans original/, et\n"
+          "                                    toutes dans album.zip) (copy)\n"
+          "  --address URL                     modern : adresse https:// où l'album sera\n"
+          "                                    publié, pour l'aperçu des liens partagés\n"
+          "                                    (og:image) ; sans elle, pas d'image d'aperçu\n"
           "  --pace jobs|clock                 jobs : au plus N réductions à la fois (jobs) ;\n"
           "                                    clock : une pause après chaque lancement\n"
           "  --jobs N                          réductions simultanées (nombre de processeurs)\n"

@@ -21,6 +21,7 @@ struct HeadlessOptions {
     bool oneFrame = false;
     generator::BackgroundMode background = generator::BackgroundMode::image;
     std::string colour = generator::kStartBackgroundColour;
+    bool backgroundChosen = false; // --background or --colour given
     generator::SoundChoice sound = generator::SoundChoice::none;
     bool indexLink = false;
     bool noAuthorLinks = false;
@@ -29,6 +30,8 @@ struct HeadlessOptions {
     std::optional<std::string> originalUrl;
     std::optional<std::string> highResUrl;
     std::optional<generator::PhotoOrder> order; // none: the format's own
+    generator::Downloads downloads = generator::Downloads::largestCopy;
+    std::string address; // the album's web address; empty: unknown
     generator::Pacing pace = generator::Pacing::jobs;
     int jobs = 0; // 0: one per processor
     bool force = false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace photo {
 
@@ -42,11 +43,16 @@ struct Header {
     std::int64_t coefficientBytes = 0;
     // Bytes of the decoder's own row buffers and working state, as an upper estimate.
     std::int64_t decoderRowBytes = 0;
+    // Pixels the codec makes in all when they are more than width x height: a HEIF grid's
+    // tiles, each decoded whole at the size its codec parameters claim; 0 otherwise.
+    std::int64_t decodedPixels = 0;
     // Exif orientation 1 to 8 still to apply to the rows given; 1 when absent or unreadable.
     int orientation = 1;
     // Bytes the input holds (the file's size), or -1 when the source cannot tell.
     std::int64_t inputBytes = -1;
     ColourProfile profile;
+    // The photo's Exif trimmed to date, camera and exposure (trimmedExif); empty when none.
+    std::vector<std::uint8_t> facts;
 };
 
 // A progressive photo has about ten scans; each scan can cost a pass over the image.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace photo {
 
@@ -15,6 +16,15 @@ int exifOrientation(const std::uint8_t* payload, std::size_t size);
 
 // The same from bare TIFF data, as PNG's eXIf chunk holds it.
 int tiffOrientation(const std::uint8_t* tiff, std::size_t size);
+
+// An APP1 payload that keeps only what a viewer of a copy wants to know and nothing that
+// locates or identifies beyond the camera: the date taken (DateTimeOriginal and its
+// OffsetTimeOriginal), Make, Model, and the exposure (ExposureTime, FNumber, ISO,
+// FocalLength), each copied only when whole and of its usual type. No orientation (copies
+// are upright), no GPS, no serial number, no maker's notes, no thumbnail. Empty when none
+// of these is there. Little-endian, whatever the photo's order; at most a few hundred
+// bytes.
+std::vector<std::uint8_t> trimmedExif(const std::uint8_t* payload, std::size_t size);
 
 // Exif orientations: how the stored pixels are turned to be seen upright. 1 as stored,
 // 2 mirrored left-right, 3 turned half a turn, 4 mirrored top-bottom, 5 transposed,

@@ -1,5 +1,6 @@
 #include "photo/decoder.h"
 
+#include "photo/heif_layout.h"
 #include "photo/nclx_profile.h"
 #include "photo/samples.h"
 #include "photo/shared_library.h"
@@ -169,6 +170,8 @@ public:
         // one process per photo, so tiles are decoded on this thread.
         heifApi().heif_context_set_maximum_image_size_limit(context_.get(), 65536);
         heifApi().heif_context_set_max_decoding_threads(context_.get(), 0);
+        // What libheif would decode, weighed from the boxes before it reads them.
+        cost_ = heifCost(source);
         heif_error error;
         if (source.fd >= 0) {
             struct stat status {};
@@ -287,7 +290,10 @@ private:
         const std::int64_t pixels = std::int64_t(header_.width) * header_.height;
         const std::int64_t sample = wide_ ? 2 : 1;
         header_.coefficientBytes = 0;
-        header_.decoderRowBytes = pixels * sample * (3 + header_.components)
+        header_.decodedPixels = cost_.decodedPixels > pixels ? cost_.decodedPixels : 0;
+        // The codec's picture being decoded (a tile, or the image), its planes up to 3 samples.
+        const std::int64_t picture = std::min<std::int64_t>(cost_.largestPicture, std::int64_t(1) << 32);
+        header_.decoderRowBytes = pixels * sample * (3 + header_.components) + picture * sample * 3
             + std::int64_t(header_.width) * 3 * kRowsPerRead + (std::int64_t(32) << 20);
     }
 
@@ -295,6 +301,7 @@ private:
     std::unique_ptr<heif_image_handle, HandleFree> handle_;
     std::unique_ptr<heif_image, ImageFree> image_;
     DescriptorReader reader_;
+    HeifCost cost_;
     Header header_;
     SampleFormat format_;
     bool wide_ = false;

@@ -358,6 +358,8 @@ void readHeader(State& s)
     h.components = cinfo.num_components;
     h.multipleScans = jpeg_has_multiple_scans(&cinfo) != 0;
     h.orientation = s.exif.empty() ? 1 : exifOrientation(s.exif.data(), s.exif.size());
+    if (!s.exif.empty())
+        h.facts = trimmedExif(s.exif.data(), s.exif.size());
     // The decoder's buffers follow from the frame header: whole-image coefficient
     // arrays for a multi-scan file, a few rows of blocks per component otherwise.
     h.coefficientBytes = 0;

@@ -177,6 +177,36 @@ void ignoreChunks(png_structp png)
     pngApi().png_set_chunk_malloc_max(png, std::size_t(8) << 20);
 }
 
+// libpng allocates a chunk's declared length before reading it (an eXIf chunk claiming
+// 1.7 GB in a 165-byte file took it): the chunks before the image data are walked first,
+// and one longer than what follows it in the file is refused.
+void checkChunkLengths(const State& s)
+{
+    const std::int64_t size = s.header.inputBytes;
+    if (size < 0)
+        return;
+    std::int64_t at = 8;
+    for (int chunk = 0; chunk < 100000 && at + 8 <= size; ++chunk) {
+        std::uint8_t head[8];
+        if (s.source.fd >= 0) {
+            ssize_t n;
+            do
+                n = ::pread(s.source.fd, head, sizeof head, static_cast<off_t>(at));
+            while (n < 0 && errno == EINTR);
+            if (n != static_cast<ssize_t>(sizeof head))
+                return;
+        } else {
+            std::memcpy(head, s.source.data + at, sizeof head);
+        }
+        const std::int64_t length = std::int64_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (at + 12 + length > size)
+            throw DecodeError(std::memcmp(head + 4, "IDAT", 4) == 0 ? kCut : kCutBefore);
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0)
+            return;
+        at += 12 + length;
+    }
+}
+
 // Reads the chunks before the image data and sets the conversions to R G B (A), 8 or 16
 // bits. Inside the caller's guarded frame.
 void readHeader(State& s)
@@ -191,6 +221,7 @@ void readHeader(State& s)
         s.inputEnd = s.source.size;
         s.header.inputBytes = static_cast<std::int64_t>(s.source.size);
     }
+    checkChunkLengths(s);
     pngApi().png_set_read_fn(png, &s, readInput);
     ignoreChunks(png);
     pngApi().png_set_benign_errors(png, 1);

@@ -96,6 +96,7 @@ struct EncodeJob {
     const RgbImage* image;
     bool progressive;
     const ColourProfile* profile;
+    const CopyStyle* style;
     int fd = -1; // or into buffer
     unsigned char* buffer = nullptr;
     unsigned long bufferSize = 0;
@@ -131,10 +132,12 @@ void startEncode(EncodeJob& job, std::int32_t width, std::int32_t height)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     cinfo.dct_method = JDCT_FLOAT;
-    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_set_quality(&cinfo, job.style->quality, TRUE);
     if (job.progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (!job.style->exif.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, job.style->exif.data(), static_cast<unsigned>(job.style->exif.size()));
     for (const auto& chunk : job.profile->chunks)
         jpeg_write_marker(&cinfo, JPEG_APP0 + 2, chunk.data(), static_cast<unsigned>(chunk.size()));
 }
@@ -190,12 +193,14 @@ std::string encodeReason(const EncodeJob& job)
 
 } // namespace
 
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, const ColourProfile& profile)
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, const ColourProfile& profile,
+                                     const CopyStyle& style)
 {
     EncodeJob job;
     job.image = &image;
     job.progressive = progressive;
     job.profile = &profile;
+    job.style = &style;
     const bool ok = runEncode(job);
     std::vector<std::uint8_t> bytes;
     if (ok) {
@@ -212,12 +217,13 @@ std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, co
     return bytes;
 }
 
-void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile)
+void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile, const CopyStyle& style)
 {
     auto job = std::make_unique<EncodeJob>();
     job->image = &image;
     job->progressive = progressive;
     job->profile = &profile;
+    job->style = &style;
     job->fd = fd;
     if (!runEncode(*job))
         throw JpegError(encodeReason(*job));
@@ -225,13 +231,15 @@ void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourP
 
 // Each step runs under its own guard: a jump lands in the frame of the step that failed,
 // which is still on the stack.
-JpegRowEncoder::JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, const ColourProfile& profile)
+JpegRowEncoder::JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, const ColourProfile& profile,
+                               const CopyStyle& style)
     : job_(std::make_unique<EncodeJob>())
 {
     EncodeJob& job = *job_;
     job.image = nullptr;
     job.progressive = false;
     job.profile = &profile;
+    job.style = &style;
     job.fd = fd;
     installErrorManager(job.err);
     job.cinfo.err = &job.err.pub;
@@ -243,6 +251,7 @@ JpegRowEncoder::JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, 
     }
     startEncode(job, width, height);
     job.profile = nullptr; // written; the encoder no longer needs it
+    job.style = nullptr;
 }
 
 JpegRowEncoder::~JpegRowEncoder()

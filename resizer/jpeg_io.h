@@ -21,6 +21,16 @@ public:
 
 using photo::ColourProfile;
 
+// How a copy is coded beyond its pixels; the defaults are brunsk's own: quality 90, no
+// Exif.
+struct CopyStyle {
+    int quality = 90; // 1 to 100
+    // Keep the photo's trimmed Exif (photo::trimmedExif): date, camera and exposure.
+    bool keepFacts = false;
+    // The APP1 payload written right after the JFIF header; empty: none.
+    std::vector<std::uint8_t> exif;
+};
+
 // Decodes a whole photo at full size, as stored (the orientation is reported in the
 // header, not applied). Throws photo::DecodeError.
 RgbImage decodeJpeg(const photo::Source& source, photo::Header& header);
@@ -30,14 +40,17 @@ inline RgbImage decodeJpeg(const std::uint8_t* data, std::size_t size, photo::He
     return decodeJpeg(photo::Source::memory(data, size), header);
 }
 
-// Encodes R, G, B rows at quality 90 (baseline tables), float forward DCT, 2x2 chroma
-// subsampling, as a progressive file when asked. The profile's segments follow the JFIF
-// header unchanged; nothing else is added.
-std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, const ColourProfile& profile = {});
+// Encodes R, G, B rows at quality 90 (baseline tables) unless the style says otherwise,
+// float forward DCT, 2x2 chroma subsampling, as a progressive file when asked. The style's
+// Exif segment, then the profile's segments follow the JFIF header unchanged; nothing else
+// is added.
+std::vector<std::uint8_t> encodeJpeg(const RgbImage& image, bool progressive, const ColourProfile& profile = {},
+                                     const CopyStyle& style = {});
 
 // The same, written straight to a file descriptor; throws JpegError (saying why, as for a
 // full disk) when a write fails.
-void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile = {});
+void encodeJpegTo(int fd, const RgbImage& image, bool progressive, const ColourProfile& profile = {},
+                  const CopyStyle& style = {});
 
 namespace detail {
 struct EncodeJob;
@@ -49,7 +62,8 @@ struct EncodeJob;
 class JpegRowEncoder {
 public:
     // Writes the headers and the profile's segments.
-    JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, const ColourProfile& profile);
+    JpegRowEncoder(int fd, std::int32_t width, std::int32_t height, const ColourProfile& profile,
+                   const CopyStyle& style = {});
     ~JpegRowEncoder();
     JpegRowEncoder(const JpegRowEncoder&) = delete;
     JpegRowEncoder& operator=(const JpegRowEncoder&) = delete;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ void printHelp()
     printLine("--sequential : des copies s\xC3\xA9quentielles (non progressives) m\xC3\xAA" "me d'une entr\xC3\xA9" "e progressive ;");
     printLine("les pixels sont les m\xC3\xAA" "mes, l'encodage est plusieurs fois plus rapide et moins gourmand en");
     printLine("m\xC3\xA9moire, les fichiers un peu plus gros.");
+    printLine("--facts : la copie garde de l'Exif la date de prise de vue, l'appareil et l'exposition,");
+    printLine("rien d'autre (ni position GPS, ni num\xC3\xA9ro de s\xC3\xA9rie, ni orientation).");
+    printLine("--quality=N : qualit\xC3\xA9 JPEG de 1 \xC3\xA0 100 (90).");
 }
 // clang-format on
 
@@ -70,10 +74,22 @@ int main(int argc, char** argv)
     resizer::removeOutputOnSignals();
     printLine("Quillot JPEG Resizer CMD 0.1");
     auto scans = resizer::CopyScans::likePhoto;
+    resizer::CopyStyle style;
     int first = 1; // the first positional argument
-    if (argc > 1 && std::strcmp(argv[1], "--sequential") == 0) {
-        scans = resizer::CopyScans::sequential;
-        first = 2;
+    for (; first < argc; ++first) {
+        const std::string_view option = argv[first];
+        if (option == "--sequential") {
+            scans = resizer::CopyScans::sequential;
+        } else if (option == "--facts") {
+            style.keepFacts = true;
+        } else if (option.rfind("--quality=", 0) == 0) {
+            const auto quality = resizer::parseSizeArgument(argv[first] + 10);
+            if (!quality || *quality < 1 || *quality > 100)
+                return 2;
+            style.quality = static_cast<int>(*quality);
+        } else {
+            break;
+        }
     }
     const int count = argc - first;
     if (count == 0) {
@@ -112,7 +128,7 @@ int main(int argc, char** argv)
         name = resizer::escapeForTerminal(name);
     std::vector<resizer::OutputOutcome> outcomes;
     try {
-        outcomes = resizer::resizeJpegFile(input, outputs, scans);
+        outcomes = resizer::resizeJpegFile(input, outputs, scans, style);
     } catch (const std::exception& e) {
         outcomes.assign(outputs.size(), {false, resizer::reasonOf(e)});
     }

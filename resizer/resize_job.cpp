@@ -247,10 +247,10 @@ std::int64_t checkDataBounds(const photo::Header& h, const DataBounds& bounds)
 {
     if (h.inputBytes < 0)
         return 0;
-    const std::int64_t pixels = std::int64_t(h.width) * h.height;
+    const std::int64_t pixels = std::max(std::int64_t(h.width) * h.height, h.decodedPixels);
     std::int64_t wholeImage = h.coefficientBytes;
     if (!streamsRows(h.orientation))
-        wholeImage += pixels * 3;
+        wholeImage += std::int64_t(h.width) * h.height * 3;
     if (pixels > allowance(bounds.freePixels, bounds.pixelsPerByte, h.inputBytes)
         || wholeImage > allowance(bounds.freeMemory, bounds.memoryPerByte, h.inputBytes))
         throw Failure(kTooShort);
@@ -427,8 +427,10 @@ int openInput(const std::string& path)
 
 std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
                                           const std::vector<std::pair<std::int32_t, std::string>>& outputs,
-                                          CopyScans scans)
+                                          CopyScans scans, const CopyStyle& style)
 {
+    // The Exif kept is the photo's own, known once its header is read.
+    CopyStyle jobStyle = style;
     std::vector<std::int32_t> sides;
     for (const auto& output : outputs)
         sides.push_back(output.first);
@@ -453,7 +455,10 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
         Stream& stream = streams[i];
         try {
             stream.file = std::make_unique<OutputFile>(outputs[i].second);
-            stream.encoder = std::make_unique<JpegRowEncoder>(stream.file->fd(), sized.width, sized.height, h.profile);
+            if (jobStyle.keepFacts)
+                jobStyle.exif = h.facts;
+            stream.encoder =
+                std::make_unique<JpegRowEncoder>(stream.file->fd(), sized.width, sized.height, h.profile, jobStyle);
         } catch (...) {
             stream.encoder.reset();
             stream.file.reset();
@@ -497,7 +502,9 @@ std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
         } else if (outcome.written) {
             try {
                 OutputFile out(outputs[i].second);
-                encodeJpegTo(out.fd(), results[i].image, progressiveCopies(header, scans), header.profile);
+                if (jobStyle.keepFacts)
+                    jobStyle.exif = header.facts;
+                encodeJpegTo(out.fd(), results[i].image, progressiveCopies(header, scans), header.profile, jobStyle);
                 out.commit();
             } catch (const std::exception& e) {
                 outcome = {false, reasonOf(e)};

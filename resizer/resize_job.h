@@ -121,6 +121,6 @@ struct OutputOutcome {
 // Failure when the input cannot be read or decoded, or nothing can be made.
 std::vector<OutputOutcome> resizeJpegFile(const std::string& input,
                                           const std::vector<std::pair<std::int32_t, std::string>>& outputs,
-                                          CopyScans scans = CopyScans::likePhoto);
+                                          CopyScans scans = CopyScans::likePhoto, const CopyStyle& style = {});
 
 } // namespace resizer

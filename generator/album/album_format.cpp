@@ -24,13 +24,13 @@ constexpr const char* kBothFolders[] = {kJpegFolder, kMiniFolder, kMiniaFolder};
 
 constexpr AlbumFormat kFormats[] = {
     {PageFormat::frames, "frames", "Avec cadres (index.html)", PhotoOrder::name, kIndexFile, true, false,
-     kFramesFolders, kFramesPictures, planClassicPictures, GenerationRun},
+     kFramesFolders, kFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles},
     {PageFormat::noFrames, "noframes", "Sans cadre (page00.html)", PhotoOrder::name, kStartPage, false, true,
-     kNoFramesFolders, kNoFramesPictures, planClassicPictures, GenerationRun},
+     kNoFramesFolders, kNoFramesPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles},
     {PageFormat::both, "both", "Les deux", PhotoOrder::name, kIndexFile, true, true,
-     kBothFolders, kBothPictures, planClassicPictures, GenerationRun},
+     kBothFolders, kBothPictures, isJpeg, planClassicPictures, GenerationRun, planClassicFiles},
     {PageFormat::modern, "modern", "Moderne (téléphones, grands écrans)", PhotoOrder::date, kIndexFile, false, false,
-     kModernFolders, {}, planModernPictures, ModernRun},
+     kModernFolders, {}, isStillPhoto, planModernPictures, ModernRun, planModernFiles},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/album/album_settings.h"
+#include "generator/album/media_kind.h"
 
 #include <functional>
 #include <span>
@@ -9,6 +10,7 @@
 namespace generator {
 
 class RunHost;
+struct AlbumPlan;
 struct PlannedPhoto;
 struct RunTools;
 
@@ -36,12 +38,16 @@ struct AlbumFormat {
     // The pictures each photo needs, in the order its pages first need them; empty when
     // they depend on the photo (planPictures decides).
     std::span<const PictureKind> pictures;
+    // The files of the photo folder it makes pages of.
+    TakesKind takes;
     // Sets photo.job's copies (the photo, album and name are set).
     void (*planPictures)(const AlbumFormat& format, PlannedPhoto& photo);
     // A run of the format: it plans the album, writes its pages and launches its jobs as it
     // walks the plan; picturesPlanned learns how many pictures the album holds.
     void (*run)(AlbumSettings& settings, RunHost& host, const RunTools& tools,
                 const std::function<void(int)>& picturesPlanned);
+    // Sets plan.files: every file the album writes besides the pictures (its photos planned).
+    void (*planFiles)(const AlbumSettings& settings, AlbumPlan& plan);
 };
 
 // Every format, in the window's order (its buttons) and the console's.

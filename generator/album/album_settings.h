@@ -13,8 +13,14 @@ enum class PageFormat { frames = 0, noFrames = 1, both = 2, modern = 3 };
 enum class PhotoOrder { name, date };
 enum class BackgroundMode { image, colour };
 enum class SoundChoice { none, mp3, wav };
+// What the modern album's photo pages offer to download: the largest copy, or the
+// original photo file itself, copied beside the album.
+enum class Downloads { largestCopy, original };
 
 inline constexpr const char* kStartBackgroundColour = "FFFFFF";
+// The modern album's frame when the person chose no background: a dark neutral grey, so
+// that no colour or texture competes with the photos.
+inline constexpr const char* kModernBackgroundColour = "1E1E1E";
 inline constexpr const char* kExampleOriginalUrl = "ftp://ftp.varnook.example/repertoire1/";
 inline constexpr const char* kExampleHighResUrl = "ftp://ftp.varnook.example/repertoire2/";
 
@@ -30,6 +36,9 @@ struct AlbumSettings {
     bool allThumbnailsInOneFrame = false;
     BackgroundMode backgroundMode = BackgroundMode::image;
     std::string backgroundColour = kStartBackgroundColour; // six hex digits, no '#'
+    // The person chose the background (an option, a colour); otherwise the modern album
+    // takes its own neutral frame. The other formats always follow the two fields above.
+    bool backgroundChosen = false;
     SoundChoice soundChoice = SoundChoice::none;
     bool linkToIndex = false;
     bool authorLinks = true;
@@ -40,6 +49,10 @@ struct AlbumSettings {
     bool linkHighRes = false;
     std::string highResUrl = kExampleHighResUrl;
     std::string albumTitle;
+    Downloads downloads = Downloads::largestCopy;
+    // Where the album will be published ("https://exemple.fr/album/"), for the previews of
+    // shared links; empty when unknown.
+    std::string address;
     // None: the format's own order (date for the modern album, names for the others).
     std::optional<PhotoOrder> photoOrder;
     // The photo page of each entry of photoFiles, worked out by the run before it writes

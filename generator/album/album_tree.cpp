@@ -35,7 +35,7 @@ bool sameNameNoCase(const std::string& a, const char* b)
 
 class Walk {
 public:
-    Walk(const std::string& photoFolder, const std::string& webFolder, bool (*takes)(MediaKind))
+    Walk(const std::string& photoFolder, const std::string& webFolder, TakesKind takes)
         : root_(photoFolder.empty() ? fs::path(".") : fs::path(photoFolder)), takes_(takes)
     {
         struct stat info {};
@@ -159,7 +159,7 @@ private:
     }
 
     fs::path root_;
-    bool (*takes_)(MediaKind);
+    TakesKind takes_;
     std::optional<FolderId> webFolder_;
     std::map<FolderId, std::string> taken_; // every folder walked, and its path
     std::set<FolderId> onPath_;             // the folders from the top to the one being walked
@@ -184,11 +184,6 @@ std::string kindCount(MediaKind kind, int count)
 
 } // namespace
 
-bool albumTakes(MediaKind kind)
-{
-    return kind == MediaKind::Jpeg;
-}
-
 std::size_t AlbumFolder::photoCountAll() const
 {
     std::size_t count = photos.size();
@@ -211,7 +206,7 @@ void LeftOut::add(MediaKind kind, std::string path)
     names.push_back(std::move(path));
 }
 
-PhotoTree walkPhotoTree(const std::string& photoFolder, const std::string& webFolder, bool (*takes)(MediaKind))
+PhotoTree walkPhotoTree(const std::string& photoFolder, const std::string& webFolder, TakesKind takes)
 {
     return Walk(photoFolder, webFolder, takes).run();
 }

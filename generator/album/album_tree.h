@@ -10,10 +10,6 @@
 
 namespace generator {
 
-// The kinds of file the album tree takes as its photos. One predicate, so that a kind the
-// album learns to show is one line here, and what is left out follows by itself.
-bool albumTakes(MediaKind kind);
-
 // A folder of the photo tree that holds at least one photo somewhere under it: one album.
 struct AlbumFolder {
     std::string path;                  // under the photo folder, "/" after each step: "" for the top, "2024/Italie/"
@@ -51,9 +47,9 @@ struct PhotoTree {
 // each folder once (by device and inode): a second way to it is named and not taken, and a
 // loop ends there. A folder that cannot be read is named and left out; the top one throws
 // GenerationError. takes: the kinds kept as photos; every other regular file counts in
-// leftOut (the album files and hidden names excepted).
-PhotoTree walkPhotoTree(const std::string& photoFolder, const std::string& webFolder,
-                        bool (*takes)(MediaKind) = albumTakes);
+// leftOut (the album files and hidden names excepted): the format's own (AlbumFormat::takes),
+// so that what is left out follows what the album learns to show.
+PhotoTree walkPhotoTree(const std::string& photoFolder, const std::string& webFolder, TakesKind takes);
 
 // "3 vidéos, 12 fichiers HEIC et 2 autres fichiers laissés de côté"; empty when nothing was.
 std::string leftOutSentence(const LeftOut& leftOut);

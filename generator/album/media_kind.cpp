@@ -50,4 +50,9 @@ bool isStillPhoto(MediaKind kind)
     return kind == MediaKind::Jpeg || kind == MediaKind::Heif || kind == MediaKind::Png || kind == MediaKind::Avif;
 }
 
+bool isJpeg(MediaKind kind)
+{
+    return kind == MediaKind::Jpeg;
+}
+
 } // namespace generator

@@ -20,4 +20,9 @@ MediaKind mediaKindOfName(const std::string& name);
 // True for the still photos (JPEG, HEIF, PNG, AVIF).
 bool isStillPhoto(MediaKind kind);
 
+bool isJpeg(MediaKind kind);
+
+// What a format takes of a photo folder's files.
+using TakesKind = bool (*)(MediaKind kind);
+
 } // namespace generator

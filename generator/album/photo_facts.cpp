@@ -1,8 +1,10 @@
 #include "generator/album/photo_facts.h"
 
+#include "generator/album/media_kind.h"
 #include "generator/album/utf8.h"
 
 #include "photo/exif.h"
+#include "photo/heif_layout.h"
 #include "photo/jpeg_markers.h"
 
 #include <exiv2/exiv2.hpp>
@@ -14,8 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <mutex>
 #include <string_view>
@@ -293,6 +298,8 @@ void prepareExiv2()
     std::call_once(once, [] {
         // Warnings about odd files are not the user's business: a photo gives what it can.
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // HEIC and AVIF photos: exiv2 reads their boxes only when asked to.
+        Exiv2::enableBMFF(true);
         static std::mutex xmpMutex;
         try {
             Exiv2::XmpParser::initialize(lockXmp, &xmpMutex);
@@ -427,6 +434,81 @@ Bytes essentialExif(const Bytes& payload)
     return tiffOf(tiff, ifd0, exifIfd);
 }
 
+// A rational or integer entry of the IFD at `at` as a number, when its value lies whole in
+// the block and makes sense (no zero denominator).
+std::optional<double> numberEntry(const TiffView& tiff, std::uint32_t at, std::uint16_t wanted)
+{
+    if (at < 8 || at > tiff.length || tiff.length - at < 2)
+        return std::nullopt;
+    const std::uint32_t entries = tiff.get(at, 2);
+    for (std::size_t i = 0, entry = std::size_t(at) + 2; i < entries && entry + 12 <= tiff.length; ++i, entry += 12) {
+        if (tiff.get(entry, 2) != wanted)
+            continue;
+        const std::uint32_t type = tiff.get(entry + 2, 2);
+        if (tiff.get(entry + 4, 4) < 1)
+            return std::nullopt;
+        if (type == 3)
+            return static_cast<double>(tiff.get(entry + 8, 2));
+        if (type == 4)
+            return static_cast<double>(tiff.get(entry + 8, 4));
+        if (type != 5)
+            return std::nullopt;
+        const std::uint32_t from = tiff.get(entry + 8, 4);
+        if (from > tiff.length || tiff.length - from < 8 || tiff.get(from + 4, 4) == 0)
+            return std::nullopt;
+        return static_cast<double>(tiff.get(from, 4)) / tiff.get(from + 4, 4);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> within(std::optional<double> value, double low, double high)
+{
+    return value && *value >= low && *value <= high ? value : std::nullopt;
+}
+
+// Aperture, shutter time, ISO and focal length from the Exif IFD; the bounds leave out
+// what no camera writes (a zero, a placeholder 65535, a damaged entry).
+Exposure readExposure(const Bytes& payload)
+{
+    Exposure exposure;
+    if (payload.size() < 6 + 8
+        || !((payload[6] == 'I' && payload[7] == 'I') || (payload[6] == 'M' && payload[7] == 'M')))
+        return exposure;
+    const TiffView tiff{payload.data() + 6, payload.size() - 6, payload[6] == 'M'};
+    const std::optional<double> exifAt = numberEntry(tiff, tiff.get(4, 4), 0x8769);
+    if (!exifAt)
+        return exposure;
+    const auto at = static_cast<std::uint32_t>(*exifAt);
+    exposure.fNumber = within(numberEntry(tiff, at, 0x829D), 0.5, 256);
+    exposure.seconds = within(numberEntry(tiff, at, 0x829A), 1e-6, 3600);
+    if (const std::optional<double> iso = within(numberEntry(tiff, at, 0x8827), 1, 65534))
+        exposure.iso = static_cast<unsigned>(*iso);
+    exposure.focalMillimetres = within(numberEntry(tiff, at, 0x920A), 0.5, 5000);
+    return exposure;
+}
+
+// A number with at most one decimal, a comma for the point, no ",0".
+std::string frenchDecimal(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    std::string out = text;
+    if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0)
+        out.resize(out.size() - 2);
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+// Shutter times as cameras mark them: 1/250 s; 0,4 s or 2 s when not a fraction of one.
+std::string shutterText(double seconds)
+{
+    const double per = 1 / seconds;
+    const double whole = std::round(per);
+    if (seconds < 1 && std::abs(per - whole) <= 0.05 * per && whole >= 2)
+        return "1/" + std::to_string(static_cast<long>(whole)) + " s";
+    return frenchDecimal(seconds) + " s";
+}
+
 struct ExifTexts {
     std::string make;
     std::string model;
@@ -438,18 +520,9 @@ struct ExifTexts {
     std::string offset; // of the file's last change, by the same clock
 };
 
-ExifTexts readExif(const Bytes& payload)
+ExifTexts exifTextsOf(const Exiv2::ExifData& data)
 {
     ExifTexts texts;
-    const Bytes tiff = essentialExif(payload);
-    if (tiff.empty())
-        return texts;
-    Exiv2::ExifData data;
-    try {
-        Exiv2::ExifParser::decode(data, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
-    } catch (...) {
-        // What was decoded before the fault is still worth reading.
-    }
     try {
         for (const Exiv2::Exifdatum& datum : data) {
             if (!isTextType(datum.typeId()))
@@ -482,6 +555,20 @@ ExifTexts readExif(const Bytes& payload)
     } catch (...) {
     }
     return texts;
+}
+
+ExifTexts readExif(const Bytes& payload)
+{
+    const Bytes tiff = essentialExif(payload);
+    if (tiff.empty())
+        return {};
+    Exiv2::ExifData data;
+    try {
+        Exiv2::ExifParser::decode(data, tiff.data(), static_cast<std::uint32_t>(tiff.size()));
+    } catch (...) {
+        // What was decoded before the fault is still worth reading.
+    }
+    return exifTextsOf(data);
 }
 
 struct XmpTexts {
@@ -676,6 +763,83 @@ PhotoFacts readOpenPhoto(int fd)
         facts.taken = exifDate(exif.dateDigitized, exif.offsetDigitized, clockOffset);
 
     facts.caption = chosenCaption(facts, xmp, segments, exif);
+    if (!segments.exif.empty())
+        facts.exposure = readExposure(segments.exif);
+    return facts;
+}
+
+// The camera's clock when the photo says nothing of its date: the file's last change, as
+// a screenshot or a phone's copy has it.
+std::optional<DateTaken> fileDate(const struct stat& status)
+{
+    struct tm local {};
+    if (!::localtime_r(&status.st_mtime, &local))
+        return std::nullopt;
+    DateTaken date;
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+    date.hour = local.tm_hour;
+    date.minute = local.tm_min;
+    date.second = local.tm_sec;
+    date.offsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    return date;
+}
+
+// HEIC, AVIF and PNG photos: exiv2 finds their Exif and XMP in their own boxes and chunks.
+PhotoFacts readOtherPhoto(const std::string& path, MediaKind kind, const struct stat& status)
+{
+    PhotoFacts facts;
+    prepareExiv2();
+    ExifTexts exif;
+    XmpTexts xmp;
+    int orientation = 1;
+    try {
+        const Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+        image->readMetadata();
+        facts.width = image->pixelWidth();
+        facts.height = image->pixelHeight();
+        exif = exifTextsOf(image->exifData());
+        const auto tag = image->exifData().findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (tag != image->exifData().end() && tag->count() == 1)
+            orientation = static_cast<int>(tag->toLong());
+        const std::string& packet = image->xmpPacket();
+        if (packet.find("description") != std::string::npos || mayHoldDate(packet, false))
+            xmp = readXmp(packet);
+    } catch (...) {
+        // What could be read stays; a file exiv2 cannot read gives its date alone.
+    }
+    if (facts.width < 0 || facts.height < 0)
+        facts.width = facts.height = 0;
+    if (kind == MediaKind::Png) {
+        // brunsk turns a PNG by its orientation tag.
+        if (orientation >= 1 && orientation <= 8 && photo::swapsSides(orientation))
+            std::swap(facts.width, facts.height);
+    } else {
+        // HEIC and AVIF are turned by their own rotation, which the tag only repeats; exiv2
+        // gives the first declared size, a tile's in a grid.
+        facts.width = facts.height = 0;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0) {
+            struct stat opened {};
+            if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+                const photo::HeifCost boxes = photo::heifCost(photo::Source::descriptor(fd));
+                facts.width = boxes.width;
+                facts.height = boxes.height;
+            }
+            ::close(fd);
+        }
+    }
+    facts.make = cleanText(exif.make, Charset::Guess, kNameBytes);
+    facts.model = cleanText(exif.model, Charset::Guess, kNameBytes);
+    const std::optional<int> clockOffset = parseOffsetText(exif.offset);
+    facts.taken = exifDate(exif.dateOriginal, exif.offsetOriginal, clockOffset);
+    takeXmpDates(xmp, facts.taken);
+    if (!facts.taken)
+        facts.taken = exifDate(exif.dateDigitized, exif.offsetDigitized, clockOffset);
+    if (!facts.taken)
+        facts.taken = fileDate(status);
+    facts.caption = chosenCaption(facts, xmp, photo::JpegSegments{}, exif);
     return facts;
 }
 
@@ -688,6 +852,9 @@ PhotoFacts readPhotoFacts(const std::string& path)
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             return {};
+        const MediaKind kind = mediaKindOfName(path.substr(path.rfind('/') + 1));
+        if (kind == MediaKind::Heif || kind == MediaKind::Avif || kind == MediaKind::Png)
+            return readOtherPhoto(path, kind, status);
         const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return {};
@@ -721,6 +888,23 @@ std::string frenchDate(const DateTaken& taken)
             text += '0';
         text += std::to_string(taken.minute);
     }
+    return text;
+}
+
+std::string frenchExposure(const Exposure& exposure)
+{
+    std::vector<std::string> parts;
+    if (exposure.fNumber)
+        parts.push_back("f/" + frenchDecimal(*exposure.fNumber));
+    if (exposure.seconds)
+        parts.push_back(shutterText(*exposure.seconds));
+    if (exposure.iso)
+        parts.push_back("ISO " + std::to_string(*exposure.iso));
+    if (exposure.focalMillimetres)
+        parts.push_back(frenchDecimal(*exposure.focalMillimetres) + " mm");
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : " \u00b7 ") + part;
     return text;
 }
 

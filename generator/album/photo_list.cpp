@@ -48,7 +48,7 @@ std::unique_ptr<icu::Collator> frenchCollator()
 
 } // namespace
 
-std::vector<std::string> listPhotoFiles(const std::string& folder)
+std::vector<std::string> listPhotoFiles(const std::string& folder, TakesKind takes)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -58,7 +58,7 @@ std::vector<std::string> listPhotoFiles(const std::string& folder)
     std::vector<std::string> names;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (!isPhotoName(name))
+        if (!takes(mediaKindOfName(name)))
             continue;
         std::error_code ignored;
         if (!it->is_regular_file(ignored))
@@ -71,9 +71,21 @@ std::vector<std::string> listPhotoFiles(const std::string& folder)
     return names;
 }
 
-std::vector<std::string> listAlbumPhotos(const std::string& folder)
+std::vector<std::string> listAlbumPhotos(const std::string& folder, TakesKind takes)
 {
-    return withoutExcluded(listPhotoFiles(folder), excludedPhotos(folder));
+    return withoutExcluded(listPhotoFiles(folder, takes), excludedPhotos(folder));
+}
+
+std::string leftOutOfClassicText(const std::vector<std::string>& modernFiles)
+{
+    const auto others = std::count_if(modernFiles.begin(), modernFiles.end(),
+                                      [](const std::string& name) { return !isPhotoName(name); });
+    if (others == 0)
+        return {};
+    return others == 1
+        ? "1 photo d'une autre sorte (HEIC, PNG, AVIF ou vidéo) laissée de côté : l'album moderne la prend"
+        : std::to_string(others)
+            + " photos d'autres sortes (HEIC, PNG, AVIF ou vidéos) laissées de côté : l'album moderne les prend";
 }
 
 void sortInPhotoOrder(std::vector<std::string>& names)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/album/media_kind.h"
+
 #include <string>
 #include <vector>
 
@@ -9,14 +11,18 @@ namespace generator {
 // (a dot first), something before the extension.
 bool isPhotoName(const std::string& name);
 
-// The photos of a folder as the photo list shows them: regular files with a photo name
-// (above), in photo order (below).
+// The photos of a folder as the photo list shows them: regular files of the kinds taken
+// (JPEG unless told), in photo order (below).
 // GenerationError names the folder when it cannot be read.
-std::vector<std::string> listPhotoFiles(const std::string& folder);
+std::vector<std::string> listPhotoFiles(const std::string& folder, TakesKind takes = isJpeg);
 
 // The photos of an album made from the folder: its photo list without those its album
 // file leaves out ("exclure : NOM.jpg" lines of album.txt, album_file.h).
-std::vector<std::string> listAlbumPhotos(const std::string& folder);
+std::vector<std::string> listAlbumPhotos(const std::string& folder, TakesKind takes = isJpeg);
+
+// "3 photos d'autres sortes (HEIC, PNG, AVIF, vidéos) laissées de côté : l'album moderne les
+// prend", for a classic album of the folder's JPEGs; empty when there are none.
+std::string leftOutOfClassicText(const std::vector<std::string>& modernFiles);
 
 // The order of a French user's file manager: letters compared without case and accents
 // first, numbers inside names by value ("photo 2" before "photo 10"), then accents, then

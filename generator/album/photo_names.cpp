@@ -283,6 +283,16 @@ std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size
         for (const std::size_t member : group)
             pages[member] = wholeStemPageName(images[member]);
     }
+    // The modern album takes a phone's IMG_1.HEIC beside its IMG_1.JPG or IMG_1.MOV: names
+    // that differ by their extension alone keep it in their page's name.
+    if (settings.pageFormat == PageFormat::modern) {
+        SharedNames sameStem(listed);
+        sameStem.join([&](std::size_t i) { return pages[i]; });
+        for (const auto& group : sameStem.groups()) {
+            for (const std::size_t member : group)
+                pages[member] = images[member] + ".html";
+        }
+    }
     for (std::string& page : pages)
         page = fittedPageName(page, nameLimit);
 

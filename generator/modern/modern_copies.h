@@ -17,6 +17,10 @@ struct ModernCopy {
 
 inline constexpr const char* kModernImageFolder = "img";
 inline constexpr const char* kModernPhotoFolder = "photo";
+// The photo files themselves, bytes and names unchanged, when the album offers them.
+inline constexpr const char* kModernOriginalFolder = "original";
+// Every original in one stored ZIP, beside the index.
+inline constexpr const char* kModernZipFile = "album.zip";
 inline constexpr int kPhotoSteps[] = {640, 1280, 1920, 2560};
 // Thumbnails for tiles of about 200 CSS pixels: one for ordinary screens, one for dense ones.
 inline constexpr int kThumbnailSteps[] = {240, 480};

@@ -182,12 +182,12 @@ std::string ratioText(const ModernCopy& copy)
     return ratio;
 }
 
-// The width the photo is drawn at: the whole width, or the height under the bar times
-// its aspect, whichever is less (as album.css draws it).
+// The width the photo is drawn at: the whole width, or the height left by the bar and the
+// line under the photo times its aspect, whichever is less (as album.css draws it).
 std::string sizesOf(const ModernCopy& largest)
 {
     return "(max-aspect-ratio: " + std::to_string(largest.width) + "/" + std::to_string(largest.height)
-        + ") 100vw, calc((100vh - 3rem) * " + ratioText(largest) + ")";
+        + ") 100vw, calc((100vh - 6.25rem) * " + ratioText(largest) + ")";
 }
 
 std::string lowerCaseAscii(std::string text)
@@ -248,6 +248,15 @@ std::string albumTile(const ModernTemplates& templates, const AlbumPlace::SubAlb
     return fillTemplate(templates.albumTile, tile);
 }
 
+// The photo a page's preview shows: its first photo tile's, or its first sub-album's cover.
+const ModernPhoto* firstShownPhoto(std::span<const ModernPhoto> photos, int page, const AlbumPlace& place)
+{
+    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
+    if (first < place.subAlbums.size())
+        return place.subAlbums[first].cover;
+    return first - place.subAlbums.size() < photos.size() ? &photos[first - place.subAlbums.size()] : nullptr;
+}
+
 // The page's tiles: the album's sub-albums first, then its photos, a page's worth.
 std::string tilesOf(const ModernTemplates& templates, std::span<const ModernPhoto> photos, int page,
                     const AlbumPlace& place)
@@ -266,6 +275,91 @@ std::string tilesOf(const ModernTemplates& templates, std::span<const ModernPhot
             tiles += photoTile(templates, photos[i - subs], root, tileAnchor(i - subs), lazy) + "\n";
     }
     return tiles;
+}
+
+// The copy a page names where one picture must do (a preview, a browser without srcset):
+// the largest up to 1280 pixels.
+const ModernCopy& everydayCopy(const ModernPhoto& photo)
+{
+    const ModernCopy* chosen = &photo.copies.front();
+    for (const ModernCopy& copy : photo.copies) {
+        if (copy.step <= 1280)
+            chosen = &copy;
+    }
+    return *chosen;
+}
+
+void addPictureValues(TemplateValues& values, const ModernPhoto& photo)
+{
+    const std::string name = linkName(photo.adjusted);
+    const ModernCopy& largest = photo.copies.back();
+    values["src"] = "../" + modernImageLink(everydayCopy(photo).step) + name;
+    values["srcset"] = srcsetOf("../", photo.copies, name);
+    values["sizes"] = sizesOf(largest);
+    values["width"] = std::to_string(largest.width);
+    values["height"] = std::to_string(largest.height);
+    values["largestwidth"] = std::to_string(largest.width);
+    values["ratio"] = ratioText(largest);
+}
+
+bool isFtpAddress(std::string_view url)
+{
+    return lowerCaseAscii(std::string(url.substr(0, 6))) == "ftp://";
+}
+
+// Camera, exposure and downloads: what the photo's details hold. Downloads and links keep
+// the name the photo file has.
+void addInfoValues(TemplateValues& values, const AlbumSettings& settings, const ModernPhoto& photo)
+{
+    values["camera"] = nameForText(cameraOf(photo.facts));
+    values["exposure"] = frenchExposure(photo.facts.exposure);
+    const ModernCopy& largest = photo.copies.back();
+    // A photo of a tree is listed with its folders; what is downloaded has the file's name.
+    const std::string fileName = photo.listed.substr(photo.listed.rfind('/') + 1);
+    const std::size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
+    if (settings.downloads == Downloads::original) {
+        values["download"] = "../" + std::string(kModernOriginalFolder) + "/" + linkName(photo.unique);
+        values["downloadname"] = nameForText(fileName);
+        values["downloadlabel"] = "Original";
+    } else {
+        values["download"] = "../" + modernImageLink(largest.step) + linkName(photo.adjusted);
+        values["downloadname"] = nameForText(stem + ".jpg");
+        values["downloadlabel"] = "T\u00e9l\u00e9charger la photo (" + std::to_string(largest.width) + " \u00d7 "
+            + std::to_string(largest.height) + " pixels)";
+    }
+    if (settings.linkHighRes) {
+        const std::string url = withoutOuterBlanks(settings.highResUrl);
+        values["highres"] = url + linkName(photo.listed);
+        values["highreskind"] = isFtpAddress(url) ? " (FTP)" : "";
+    }
+    if (settings.linkOriginal) {
+        const std::string url = withoutOuterBlanks(settings.originalUrl);
+        values["original"] = url + linkName(photo.listed);
+        values["originalkind"] = isFtpAddress(url) ? " (FTP)" : "";
+    }
+}
+
+// The previews chat programs and social sites show of a shared link. An image must be
+// named by an absolute address, known only when the album's is.
+std::string openGraphTags(const AlbumSettings& settings, const std::string& title, const std::string& description,
+                          const ModernPhoto* photo, const std::string& page)
+{
+    const auto tag = [](const char* property, const std::string& content) {
+        return "<meta property=\"og:" + std::string(property) + "\" content=\"" + content + "\">\n";
+    };
+    std::string tags = tag("type", "website") + tag("title", title) + tag("description", description);
+    const std::string address = withoutOuterBlanks(settings.address);
+    if (address.empty())
+        return tags;
+    const std::string base = address.back() == '/' ? address : address + "/";
+    tags += tag("url", nameForText(base + page));
+    if (photo) {
+        const ModernCopy& copy = everydayCopy(*photo);
+        tags += tag("image", nameForText(base + modernImageLink(copy.step) + linkName(photo->adjusted)));
+        tags += tag("image:width", std::to_string(copy.width)) + tag("image:height", std::to_string(copy.height));
+    }
+    return tags;
 }
 
 } // namespace
@@ -360,6 +454,14 @@ AlbumPlace albumPlaceOf(const AlbumPlan& plan, std::size_t index)
     return place;
 }
 
+void settleModernBackground(AlbumSettings& settings)
+{
+    if (settings.backgroundChosen)
+        return;
+    settings.backgroundMode = BackgroundMode::colour;
+    settings.backgroundColour = kModernBackgroundColour;
+}
+
 double contrastRatio(std::string_view first, std::string_view second)
 {
     const double a = luminance(first) + 0.05;
@@ -416,6 +518,10 @@ std::string modernIndexText(const ModernTemplates& templates, const AlbumSetting
     }
     if (settings.linkToIndex)
         values["backlink"] = "1";
+    if (settings.downloads == Downloads::original)
+        values["zip"] = root + kModernZipFile;
+    values["ogtags"] = openGraphTags(settings, values["plaintitle"], values["description"],
+                                     firstShownPhoto(photos, page, place), place.folder + modernIndexName(page));
     if (settings.soundChoice == SoundChoice::mp3)
         values["sound"] = "son.mp3";
     else if (settings.soundChoice == SoundChoice::wav)
@@ -429,23 +535,10 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
 {
     const ModernPhoto& photo = photos[index];
     TemplateValues values = commonValues(settings);
-    const std::string name = linkName(photo.adjusted);
     const std::string shown = nameForText(shownName(photo));
-    const ModernCopy& largest = photo.copies.back();
-    const ModernCopy* fallback = &photo.copies.front();
-    for (const ModernCopy& copy : photo.copies) {
-        if (copy.step <= 1280)
-            fallback = &copy;
-    }
     values["name"] = shown;
-    values["src"] = "../" + modernImageLink(fallback->step) + name;
-    values["srcset"] = srcsetOf("../", photo.copies, name);
-    values["sizes"] = sizesOf(largest);
-    values["width"] = std::to_string(largest.width);
-    values["height"] = std::to_string(largest.height);
-    values["ratio"] = ratioText(largest);
-    values["largest"] = "../" + modernImageLink(largest.step) + name;
-    values["largestsize"] = std::to_string(largest.width) + " × " + std::to_string(largest.height);
+    addPictureValues(values, photo);
+    addInfoValues(values, settings, photo);
     values["number"] = std::to_string(index + 1);
     values["total"] = std::to_string(photos.size());
     values["indexpage"] = "../" + place.folder + modernIndexName(indexPageOf(place, index)) + "#" + tileAnchor(index);
@@ -457,7 +550,6 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
         description += ", " + values["taken"];
     }
     values["description"] = description + ".";
-    values["camera"] = nameForText(cameraOf(photo.facts));
     if (index > 0)
         values["prevpage"] = linkName(photos[index - 1].page);
     if (index + 1 < photos.size()) {
@@ -466,10 +558,9 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
         values["nextsrcset"] = srcsetOf("../", next.copies, linkName(next.adjusted));
         values["nextsizes"] = sizesOf(next.copies.back());
     }
-    if (settings.linkHighRes)
-        values["highres"] = withoutOuterBlanks(settings.highResUrl) + name;
-    if (settings.linkOriginal)
-        values["original"] = withoutOuterBlanks(settings.originalUrl) + name;
+    const std::string ogDescription = photo.facts.caption.empty() ? values["description"] : shown;
+    values["ogtags"] = openGraphTags(settings, shown, ogDescription, &photo,
+                                     kModernPhotoFolder + std::string("/") + linkName(photo.page));
     return fillTemplate(templates.photo, values);
 }
 

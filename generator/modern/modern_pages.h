@@ -48,6 +48,10 @@ std::string modernIndexName(int page);
 // How many index pages hold the album's photos (at least one).
 int modernIndexPageCount(std::size_t photos);
 
+// The background the modern album shows: the person's choice, or else its own neutral
+// colour without a picture.
+void settleModernBackground(AlbumSettings& settings);
+
 // Black or white, whichever contrasts more with the colour ("RRGGBB"): "#000" or "#fff".
 std::string readableTextColour(std::string_view background);
 // The contrast ratio of two colours, 1 to 21.

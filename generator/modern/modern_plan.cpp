@@ -1,5 +1,7 @@
 #include "generator/modern/modern_plan.h"
 
+#include "generator/album/album_layout.h"
+#include "generator/modern/modern_pages.h"
 #include "generator/run/album_plan.h"
 
 namespace generator {
@@ -15,6 +17,26 @@ void planModernPictures(const AlbumFormat&, PlannedPhoto& photo)
         for (const ModernCopy& copy : *list)
             photo.job.copies.push_back({copy.size, modernImageSubFolder(copy.step), photo.adjusted});
     }
+}
+
+void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)
+{
+    std::vector<std::string>& files = plan.files;
+    if (settings.backgroundMode == BackgroundMode::image)
+        files.emplace_back(kBackgroundFile);
+    files.emplace_back(kModernStyleFile);
+    files.emplace_back(kModernScriptFile);
+    if (plan.albums.empty()) {
+        for (int page = 0; page < modernIndexPageCount(plan.photos.size()); ++page)
+            files.push_back(modernIndexName(page));
+    }
+    // A tree's albums each have their index pages, sub-album tiles first.
+    for (const PlannedAlbum& album : plan.albums) {
+        for (int page = 0; page < modernIndexPageCount(album.children.size() + album.photoCount); ++page)
+            files.push_back(album.folder + modernIndexName(page));
+    }
+    for (const PlannedPhoto& photo : plan.photos)
+        files.push_back(std::string(kModernPhotoFolder) + kSeparator + photo.page);
 }
 
 } // namespace generator

@@ -1,5 +1,7 @@
 #include "generator/modern/modern_run.h"
 
+#include "common/atomic_file.h"
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_facts.h"
@@ -10,12 +12,14 @@
 #include "generator/modern/modern_copies.h"
 #include "generator/modern/modern_pages.h"
 #include "generator/modern/modern_plan.h"
+#include "generator/modern/original_files.h"
 #include "generator/modern/tree_plan.h"
 #include "generator/run/album_plan.h"
 #include "generator/run/data_files.h"
 #include "generator/run/photo_order.h"
 #include "generator/run/run_context.h"
 #include "generator/web/album_folders.h"
+#include "generator/web/page_file.h"
 #include "generator/web/web_folder_lock.h"
 
 #include <filesystem>
@@ -30,12 +34,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the ZIP of the originals holds, to tell whether it must be made again.
+constexpr const char* kZipRecordFile = ".varnook-zip";
+
+std::string readRecord(const std::string& path)
+{
+    try {
+        return common::readWholeFile(path);
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 // Everything refused before the first write, so a refused run leaves the web folder as it
 // was: a link or anything but a folder in place of one of the album's folders (pages and
 // pictures would go wherever it points), or photos read from one of them.
 void refuseUnsafeFolders(const AlbumSettings& settings, const AlbumFolders& folders, const AlbumPlan& plan)
 {
-    const std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
+    std::vector<std::string> names(std::begin(kModernFolders), std::end(kModernFolders));
+    if (settings.downloads == Downloads::original)
+        names.push_back(kModernOriginalFolder);
     for (const std::string& name : names)
         folders.refuseWhatIsNoFolder(name);
     for (const PlannedAlbum& album : plan.albums) {
@@ -50,7 +68,8 @@ std::optional<TreeListing> walkTree(AlbumSettings& settings, const RunTools& too
 {
     if (!settings.albumTree)
         return std::nullopt;
-    const PhotoTree tree = walkPhotoTree(settings.photoFolder, settings.webFolder);
+    const PhotoTree tree =
+        walkPhotoTree(settings.photoFolder, settings.webFolder, albumFormat(settings.pageFormat).takes);
     if (tools.walk) {
         tools.walk->problems = tree.problems;
         tools.walk->leftOut = leftOutSentence(tree.leftOut);
@@ -148,10 +167,47 @@ void writeTreePages(RunContext& run, const ModernTemplates& templates)
     }
 }
 
+// The photo files offered as they are: each copied when it changed, then the ZIP of them
+// all when any did (or the album's photos are others). Jobs go on meanwhile.
+void writeOriginals(RunContext& run)
+{
+    const AlbumSettings& settings = run.settings;
+    const int folder = run.folders->folder(kModernOriginalFolder);
+    const std::string folderText = settings.webFolder + kModernOriginalFolder + "/";
+    std::vector<ZipEntry> entries;
+    for (const ModernPhoto& photo : run.plan.photos) {
+        stopIfRequested(run.host);
+        run.host.setStatus("copie de l'original " + photo.listed);
+        // In a tree the copy takes the photo's unique name; the ZIP keeps the folders.
+        copyOriginal(settings.photoFolder + photo.listed, folder, photo.unique, folderText + photo.unique);
+        entries.push_back({photo.listed, folderText + photo.unique});
+        run.host.yield();
+    }
+    const std::string contents = zipContentsLine(entries);
+    const std::string recordPath = settings.webFolder + kZipRecordFile;
+    std::error_code missing;
+    if (fs::exists(settings.webFolder + kModernZipFile, missing) && readRecord(recordPath) == contents)
+        return;
+    int shownPercent = -1;
+    writeStoredZip(entries, run.folders->folder(""), kModernZipFile, settings.webFolder + kModernZipFile,
+                   [&](std::uint64_t done, std::uint64_t total) {
+                       const int percent = total ? static_cast<int>(done * 100 / total) : 100;
+                       if (percent == shownPercent)
+                           return;
+                       shownPercent = percent;
+                       stopIfRequested(run.host);
+                       run.host.setStatus("archive " + std::string(kModernZipFile) + " : " + std::to_string(percent)
+                                          + " %");
+                       run.host.yield();
+                   });
+    writeAlbumFile(run.folders, recordPath, contents);
+}
+
 void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
               const std::function<void(int)>& picturesPlanned)
 {
     host.setBusy(true);
+    settleModernBackground(settings);
     std::optional<TreeListing> tree = walkTree(settings, tools);
     planNamesAndAskTitle(settings, host);
     stopIfRequested(host);
@@ -160,18 +216,20 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     JobCounters counters = startJobCounters(settings.photoFiles.size(), 1);
     const ModernTemplates templates = readModernTemplates(settings.programFolder);
 
-    AlbumPlan plan = planAlbum(settings, factsInOrder(settings, host, tree ? &*tree : nullptr, tools.walk));
-    if (tree)
-        plan.albums = std::move(tree->albums);
+    std::vector<PhotoFacts> facts = factsInOrder(settings, host, tree ? &*tree : nullptr, tools.walk);
+    const AlbumPlan plan =
+        planAlbum(settings, std::move(facts), tree ? std::move(tree->albums) : std::vector<PlannedAlbum>{});
     if (picturesPlanned)
         picturesPlanned(plan.pictureCount());
+    if (tools.planned)
+        tools.planned(plan);
 
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
     refuseUnsafeFolders(settings, folders, plan);
     // The one place before the first write.
     if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
+        tools.webFolderLock->acquire(folders, host);
     for (const char* name : kModernFolders)
         folders.folder(name);
     for (const PlannedAlbum& album : plan.albums) {
@@ -186,6 +244,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
         writePages(run, templates);
     else
         writeTreePages(run, templates);
+    if (settings.downloads == Downloads::original)
+        writeOriginals(run);
 
     host.setBusy(false);
     host.setStatus(kRunEndStatus);

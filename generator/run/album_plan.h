@@ -17,9 +17,13 @@ struct AlbumFormat;
 // itself, and every picture the album holds of it.
 struct PlannedPhoto {
     std::string listed;   // as the folder lists it: the photo is read under this name
-    std::string adjusted; // the album's name of its pictures
-    std::string page;     // its photo page
-    PhotoFacts facts;     // read only for a format whose pages show them
+    std::string adjusted; // the album's name of its pictures: a JPEG's (".jpg") whatever the photo's kind
+    std::string original; // the photo's own name under the case settings, extension kept
+    // listed, or in a tree of albums the name its path gives it, unique across the tree (the
+    // album keeps the photo file itself under it)
+    std::string unique;
+    std::string page; // its photo page
+    PhotoFacts facts; // read only for a format whose pages show them
     // The modern album's copies and thumbnails, as its pages offer them.
     std::vector<ModernCopy> copies;
     std::vector<ModernCopy> thumbnails;
@@ -50,6 +54,9 @@ struct AlbumPlan {
     // The tree of albums, the top first, each before those below it; empty for an album of
     // one folder.
     std::vector<PlannedAlbum> albums;
+    // Every file of the album besides its photos' pictures, by its path under the web folder
+    // (at any depth): pages, stylesheets, files copied in. Planned by the format.
+    std::vector<std::string> files;
 
     // Every picture the album holds of its photos.
     int pictureCount() const;
@@ -59,11 +66,22 @@ struct AlbumPlan {
 
 // The classic formats' pictures: the format's kinds, in its order.
 void planClassicPictures(const AlbumFormat& format, PlannedPhoto& photo);
+// The classic formats' pages and copied files (plan.files), the photos planned.
+void planClassicFiles(const AlbumSettings& settings, AlbumPlan& plan);
+
+// Every file the plan will write, by its path under the web folder: each photo's pictures,
+// then the album's other files. What the plan holds is what is listed, so whatever a
+// format comes to plan (deeper pages, files beside the pictures) is listed with it.
+std::vector<std::string> plannedFiles(const AlbumPlan& plan);
+// The folders those files stand in (every step of each), parents first, each once.
+std::vector<std::string> plannedFolders(const std::vector<std::string>& files);
 
 // The plan of the settings' photos, in their order, named as settings.photoPages says (the
 // run's planned names; for writers called alone, the rule's under the case flags).
 // The pictures each photo needs are the settings' format's. facts: what each photo says of
-// itself, in the same order; empty when the format does not read them.
-AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts = {});
+// itself, in the same order; empty when the format does not read them. albums: the tree of
+// albums over those photos, for a format that makes one.
+AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts = {},
+                    std::vector<PlannedAlbum> albums = {});
 
 } // namespace generator

@@ -34,7 +34,7 @@ void prepareFolders(const AlbumSettings& settings, RunHost& host, const RunTools
     for (const char* folder : albumFormat(settings.pageFormat).folders)
         folders.refuseWhatIsNoFolder(folder);
     if (tools.webFolderLock)
-        tools.webFolderLock->acquire(settings.webFolder, host);
+        tools.webFolderLock->acquire(folders, host);
     folders.folder(kJpegFolder);
 }
 
@@ -58,6 +58,8 @@ void runSteps(AlbumSettings& settings, RunHost& host, const RunTools& tools,
     const AlbumPlan plan = planAlbum(settings);
     if (picturesPlanned)
         picturesPlanned(plan.pictureCount());
+    if (tools.planned)
+        tools.planned(plan);
     AlbumFolders ownFolders(settings.webFolder);
     AlbumFolders& folders = tools.folders ? *tools.folders : ownFolders;
     prepareFolders(settings, host, tools, folders);

@@ -14,6 +14,7 @@ namespace generator {
 
 class WebFolderLock;
 class AlbumFolders;
+struct AlbumPlan;
 
 // What a run that walks the photo folder's tree has to tell besides its pictures.
 struct WalkReport {
@@ -35,6 +36,8 @@ struct RunTools {
     AlbumFolders* folders = nullptr;
     // Filled by a run that walks a tree of albums; none: what it says is dropped.
     WalkReport* walk = nullptr;
+    // Learns the album's plan once it is made, before the first write.
+    std::function<void(const AlbumPlan&)> planned = {};
 };
 
 // The status left when a run has launched its last job.

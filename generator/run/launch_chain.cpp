@@ -24,7 +24,7 @@ LaunchChain::LaunchChain(const Parts& parts, PhotoGrouping::Mode mode)
               parts_.counts.upToDate += static_cast<int>(upToDate.copies.size());
               finished(upToDate.copies.size());
           },
-          [this](const std::string& notice) { parts_.host.setStatus(notice); })
+          [this](const std::string& notice) { parts_.host.setStatus(notice); }, &parts.folders)
     , stillThere_(recorded_,
                   [this](const ResizeJob& job, const std::string& reason) {
                       parts_.pictures.photoFailed(job, reason);

@@ -45,8 +45,12 @@ public:
 
     // A process of the run has ended (the spawner's onJobEnded).
     void processEnded(const SpawnLauncher::Job& process);
-    // Once every job has ended.
-    void save() { recorded_.save(); }
+    // Once every job has ended: the record saved, what the album no longer holds removed
+    // when remove is true (see RecordedJobs::save).
+    RemovedFiles save(const std::vector<std::uint64_t>& planned, bool remove)
+    {
+        return recorded_.save(parts_.folders, planned, remove);
+    }
 
 private:
     // The pool, or the setup's stand-in.

@@ -5,6 +5,7 @@
 #include "generator/jobs/job_pool.h"
 #include "generator/jobs/jobs_keep_busy.h"
 #include "generator/jobs/pacing.h"
+#include "generator/run/album_plan.h"
 #include "generator/run/generation_run.h"
 #include "generator/run/launch_chain.h"
 #include "generator/run/picture_check.h"
@@ -20,8 +21,11 @@ namespace generator {
 
 namespace {
 
-std::string entryPageOf(const AlbumSettings& settings)
+// In the folder the run really wrote, whatever its path leads to now.
+std::string entryPageOf(const AlbumSettings& settings, const AlbumFolders& folders)
 {
+    if (!folders.openedFolder().empty())
+        return folders.openedFolder() + albumFormat(settings.pageFormat).entryPage;
     const std::string entry = settings.webFolder + albumFormat(settings.pageFormat).entryPage;
     std::error_code error;
     const std::filesystem::path page = std::filesystem::absolute(entry, error);
@@ -42,7 +46,7 @@ void finishOutcome(RunOutcome& outcome, const AlbumSettings& settings, AlbumFold
     outcome.problems = pictures.takeProblems();
     if (outcome.ending == RunOutcome::Ending::complete && !outcome.problems.empty())
         outcome.ending = RunOutcome::Ending::incomplete;
-    outcome.entryPage = entryPageOf(settings);
+    outcome.entryPage = entryPageOf(settings, folders);
 }
 
 } // namespace
@@ -76,8 +80,19 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
 
     RunOutcome outcome;
     WalkReport walk;
+    std::vector<std::uint64_t> plannedPaths; // every path the plan writes, once planned
+    bool wasPlanned = false;
     try {
-        const RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders, &walk};
+        RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders, &walk};
+        tools.planned = [&](const AlbumPlan& plan) {
+            const std::vector<std::string> files = plannedFiles(plan);
+            // The format's own folders are made even when no picture goes in them.
+            std::vector<std::string> folderList = plannedFolders(files);
+            for (const char* folder : albumFormat(settings.pageFormat).folders)
+                folderList.emplace_back(folder);
+            plannedPaths = pathHashes(files, folderList);
+            wasPlanned = true;
+        };
         albumFormat(settings.pageFormat).run(settings, runHost, tools, [&](int planned) {
             counts.total = std::max(planned, 1);
         });
@@ -93,7 +108,8 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     pool.waitForAll();
     if (host.stopRequested())
         outcome.ending = RunOutcome::Ending::stopped;
-    chain.save();
+    // Only a run that walked its whole plan knows what the album no longer holds.
+    outcome.removed = chain.save(plannedPaths, wasPlanned && outcome.ending == RunOutcome::Ending::complete);
     outcome.upToDatePictures = counts.upToDate;
     for (const std::string& problem : walk.problems)
         pictures.albumProblem(problem);

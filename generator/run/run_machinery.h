@@ -3,6 +3,7 @@
 #include "generator/album/album_settings.h"
 #include "generator/classic/page_fragments.h"
 #include "generator/jobs/process_launcher.h"
+#include "generator/web/album_sweep.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +55,9 @@ struct RunOutcome {
     std::string leftOut;
     std::vector<std::string> leftOutNames;
     std::string entryPage; // the page to open: index.html, or page00.html without frames
+    // What an earlier run made that the album no longer holds, removed once the run had
+    // walked its whole plan; a stopped or failed run removes nothing.
+    RemovedFiles removed;
 };
 
 // One album from settings: the generation run with its resizer jobs, paced as chosen,
@@ -61,8 +65,11 @@ struct RunOutcome {
 // record shows made from the same photo, at the same size, under the same rules, and
 // still as it was written, is not made again; a page whose bytes would not change is
 // left as it is. A photo that cannot be read when its turn comes, or whose job fails,
-// costs its own pictures only: the run goes on and ends incomplete. Pages, pictures and jobs write through the album's
-// folders opened once (AlbumFolders). Ends with host.runEnded(outcome)
+// costs its own pictures only: the run goes on and ends incomplete. Pages, pictures and
+// jobs write through the album's folders opened once (AlbumFolders). The record names
+// every file and folder the album holds; a run that walked its whole plan removes what an
+// earlier one made and the plan no longer holds (outcome.removed). Ends with
+// host.runEnded(outcome)
 // and returns the outcome. The host's controls stay busy until the jobs have ended.
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments,
                      const RunSetup& setup = {});

@@ -76,6 +76,10 @@ void AlbumFolders::open()
     if (web_ < 0)
         throw GenerationError("impossible d'ouvrir le dossier « " + folder
                               + " » : " + frenchReason(systemError(errno)));
+    std::error_code error;
+    const fs::path resolved = fs::read_symlink("/proc/self/fd/" + std::to_string(web_), error);
+    if (!error && resolved.is_absolute())
+        opened_folder_ = withTrailingSeparator(resolved.string());
 }
 
 void AlbumFolders::refuseWhatIsNoFolder(const std::string& relative) const
@@ -114,7 +118,10 @@ int AlbumFolders::folder(const std::string& relative)
         const std::string step = relative.substr(start, end - start);
         walked += (walked.empty() ? std::string() : std::string(1, kSeparator)) + step;
         const std::string shown = webFolder_ + walked;
-        if (::mkdirat(parent, step.c_str(), 0777) != 0 && errno != EEXIST) {
+        const bool made = ::mkdirat(parent, step.c_str(), 0777) == 0;
+        if (made)
+            made_.push_back(walked);
+        if (!made && errno != EEXIST) {
             const int error = errno;
             if (parent != web_)
                 ::close(parent);
@@ -148,8 +155,33 @@ AlbumFolders::Place AlbumFolders::place(const std::string& path)
     const std::string relative = slash == std::string::npos ? std::string() : rest.substr(0, slash);
     place.name = slash == std::string::npos ? rest : rest.substr(slash + 1);
     place.folderText = path.substr(0, path.size() - place.name.size());
+    place.relative = rest;
     place.folder = folder(relative);
     return place;
+}
+
+void AlbumFolders::noteWritten(const Place& place)
+{
+    FileFacts facts;
+    if (fileFactsAt(place.folder, place.name.c_str(), facts))
+        written_.push_back({place.relative, facts});
+}
+
+int openAlbumFolder(int webFd, const std::string& relative)
+{
+    int fd = ::fcntl(webFd, F_DUPFD_CLOEXEC, 0);
+    std::size_t start = 0;
+    while (fd >= 0 && start < relative.size()) {
+        std::size_t end = relative.find(kSeparator, start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string step = relative.substr(start, end - start);
+        const int next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        start = end + 1;
+    }
+    return fd;
 }
 
 std::vector<std::string> AlbumFolders::movedFolders() const

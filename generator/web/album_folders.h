@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/web/picture_record.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
@@ -38,6 +40,7 @@ public:
         int folder = -1;
         std::string name;
         std::string folderText; // the path's folder as the settings spell it, with its separator
+        std::string relative;   // the path under the web folder
     };
     // GenerationError when the path is not under the web folder.
     Place place(const std::string& path);
@@ -47,11 +50,37 @@ public:
     // None when nothing was opened.
     std::vector<std::string> movedFolders() const;
 
+    // A file the run has just written at this place: noted with its facts, for the record
+    // of what the album holds.
+    void noteWritten(const Place& place);
+    struct Written {
+        std::string relative;
+        FileFacts facts;
+    };
+    const std::vector<Written>& written() const { return written_; }
+    // The folders this run made (none stood there), parents first.
+    const std::vector<std::string>& madeFolders() const { return made_; }
+
+    // The web folder as the run opened it; -1 before open().
+    int webDescriptor() const { return web_; }
+    const std::string& webFolderText() const { return webFolder_; }
+    // The web folder the run opened, as the system resolved it then (absolute, with its
+    // separator): a link given as the web folder and retargeted later changes nothing of
+    // where the album went. Empty before open() or when the system cannot tell.
+    const std::string& openedFolder() const { return opened_folder_; }
+
 private:
     std::string webFolder_;
     int web_ = -1;
     std::map<std::string, int> opened_; // relative folder text -> descriptor
+    std::vector<Written> written_;
+    std::vector<std::string> made_;
+    std::string opened_folder_;
 };
+
+// A folder under the web folder (webFd) opened step by step, never through a link and never
+// made; -1 when it is not there as a folder.
+int openAlbumFolder(int webFd, const std::string& relative);
 
 // Makes the folder, and those above it, when missing. GenerationError naming it when it
 // cannot be made or something else stands there.

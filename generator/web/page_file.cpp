@@ -44,6 +44,7 @@ void writeAlbumFile(AlbumFolders* folders, const std::string& path, const std::s
         if (alreadyHolds(place.folder, place.name, bytes))
             return;
         common::writeFileAtomically(place.folder, place.name, bytes.data(), bytes.size(), path);
+        folders->noteWritten(place);
     } else {
         common::writeFileAtomically(path, bytes.data(), bytes.size());
     }

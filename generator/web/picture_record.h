@@ -3,7 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace generator {
@@ -53,6 +57,23 @@ struct PictureSource {
 
 class PictureRecordWriter;
 
+// One line of the record: a picture and what it was made from, another file the album
+// wrote (a page, a stylesheet: its facts in source.picture) or a folder the album made.
+struct RecordedEntry {
+    enum class Kind { picture, file, folder };
+    Kind kind = Kind::picture;
+    std::string_view path; // under the web folder
+    PictureSource source;
+};
+
+// The hash by which the record finds a path (stable from run to run and machine to machine).
+std::uint64_t recordPathHash(std::string_view path);
+
+// Hands on every entry of the record in the web folder (webFd: the run's open web folder),
+// once the whole record is known sound; false, having handed on nothing, when there is no
+// sound record to read.
+bool readRecordEntries(int webFd, const std::string& webFolder, const std::function<void(const RecordedEntry&)>& each);
+
 // The record an earlier run left of the album's pictures, by their path under the web
 // folder.
 class PictureRecord {
@@ -63,10 +84,15 @@ public:
     // and sets notice to a French line saying so. Never blocks, never reads more than the
     // cap, and holds one line at a time besides the pictures.
     static PictureRecord read(const std::string& webFolder, std::string& notice, bool contents = true);
+    // The same through the web folder the run opened (webFolder names it in notices).
+    static PictureRecord read(int webFd, const std::string& webFolder, std::string& notice, bool contents = true);
 
     // True when the picture exists as it was written and was made from this photo, at
     // this size, under the current rules.
     bool upToDate(const std::string& webFolder, const std::string& picture, const std::string& photo, int size) const;
+    // The same, the picture's facts as the run read them through its own folders.
+    bool upToDate(const std::string& webFolder, const std::string& picture, const FileFacts& pictureNow,
+                  const std::string& photo, int size) const;
 
     // Passes a picture that was up to date on to the new record.
     void keep(const std::string& webFolder, const std::string& picture, PictureRecordWriter& into) const;
@@ -103,17 +129,35 @@ public:
     // (source); the picture's own facts are read now. A picture that cannot be looked at
     // is left out, and remade next time.
     void note(const std::string& picture, PictureSource source);
+    // The same, source.picture read already through the run's own folders.
+    void noteRead(const std::string& picture, const PictureSource& source);
+    // Writes through the web folder the run opened, from the first line on.
+    void useFolder(int webFd) { folder_ = webFd; }
     void add(const std::string& relative, const PictureSource& source);
+    // Another file the album wrote (a page), by its facts; a folder the album made.
+    void addFile(const std::string& relative, const FileFacts& facts);
+    void addFolder(const std::string& relative);
+    // An entry of an earlier record, passed on as it was.
+    void add(const RecordedEntry& entry);
+    // True when the record names this path already (checked once every entry is added).
+    // The hashes of the paths named so far, sorted.
+    std::vector<std::uint64_t> named() const;
     void commit();
 
 private:
     bool open();
 
     std::string webFolder_;
+    int folder_ = AT_FDCWD;
     std::string temp_;
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    std::vector<std::uint64_t> named_; // the hashes of the paths written
 };
+
+// The facts of the regular file at this name in the folder, never through a link; false
+// for anything else or nothing.
+bool fileFactsAt(int folder, const char* name, FileFacts& facts);
 
 // A photo as the record sees it now; false when it cannot be looked at.
 bool photoSource(const std::string& photo, int size, PictureSource& source);

@@ -37,14 +37,15 @@ std::error_code lastError()
 
 // The lock file, made when missing. Something else in its place is refused rather than
 // opened: a FIFO would block, a device could react to being opened.
-int openLockFile(const std::string& path)
+int openLockFile(int web, const std::string& path)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    if (::fstatat(web, kWebFolderLockFile, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
         throw GenerationError("« " + path
                               + " » n'est pas un fichier ordinaire : supprimez-le, il sert à ce "
                                 "qu'un seul album se fasse à la fois dans ce répertoire");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int fd =
+        ::openat(web, kWebFolderLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
         throw GenerationError("impossible de créer le fichier « " + path
                               + " » dans le dossier de l'album : " + frenchReason(lastError()));
@@ -59,25 +60,31 @@ int openLockFile(const std::string& path)
 
 // True when the name still leads to the locked file: a lock file deleted meanwhile (by
 // hand, or with the whole album) would let the next run lock a new one beside ours.
-bool stillInPlace(int fd, const std::string& path)
+bool stillInPlace(int fd, int web)
 {
     struct stat held {
     }, named{};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev
-        && held.st_ino == named.st_ino;
+    return ::fstat(fd, &held) == 0 && ::fstatat(web, kWebFolderLockFile, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 } // namespace
 
 void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
 {
+    AlbumFolders folders(webFolder);
+    acquire(folders, host);
+}
+
+void WebFolderLock::acquire(AlbumFolders& folders, RunHost& host)
+{
     release();
-    if (!webFolder.empty())
-        makeFolder(webFolder);
-    const std::string path = webFolder + kWebFolderLockFile;
+    folders.open();
+    const int web = folders.webDescriptor();
+    const std::string path = folders.webFolderText() + kWebFolderLockFile;
     bool told = false;
     for (;;) {
-        const int fd = openLockFile(path);
+        const int fd = openLockFile(web, path);
         int locked = ::flock(fd, LOCK_EX | LOCK_NB);
         while (locked != 0 && errno == EINTR)
             locked = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -88,11 +95,11 @@ void WebFolderLock::acquire(const std::string& webFolder, RunHost& host)
             return;
         }
         if (locked == 0) {
-            if (stillInPlace(fd, path)) {
+            if (stillInPlace(fd, web)) {
                 fd_ = fd;
                 // No other run can be writing here now, nor any job of one (they hold the
                 // lock while they live): what a killed one left goes.
-                common::removeLeftoverTemporaries(webFolder, albumOwnFolders());
+                common::removeLeftoverTemporaries(web, albumOwnFolders());
                 return;
             }
             ::close(fd);

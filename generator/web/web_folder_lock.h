@@ -5,6 +5,7 @@
 
 namespace generator {
 
+class AlbumFolders;
 class RunHost;
 
 // The hidden file in the web folder whose lock one run at a time holds.
@@ -32,6 +33,9 @@ public:
     // the run writes anything; hold the object until the run has ended (its jobs waited
     // for, its record saved).
     void acquire(const std::string& webFolder, RunHost& host);
+    // The same in the run's folders: the web folder opened (made when missing) first, and
+    // the lock taken and the leftovers cleared in that very folder.
+    void acquire(AlbumFolders& folders, RunHost& host);
 
     // Lets the next run in; the destructor does it too.
     void release();

@@ -134,7 +134,7 @@ std::vector<std::string> unwholeFiles(const std::string& web, const std::string&
         if (endsWith(name, "/"))
             continue;
         if (name == generator::kPictureRecordFile) {
-            if (readBytes(web + "/" + name).rfind("varnook-images-2 ", 0) != 0)
+            if (readBytes(web + "/" + name).rfind("varnook-images-3 ", 0) != 0)
                 problems.push_back(name + ": not a picture record");
             continue;
         }

@@ -181,7 +181,7 @@ TEST(AlbumFormats, CompletionFoldersAndPicturesAgreeWithTheTable)
         AlbumSettings settings;
         settings.pageFormat = format.id;
         settings.photoFiles = {"a.jpg"};
-        const AlbumPlan plan = planAlbum(settings, {PhotoFacts{3000, 2000, {}, {}, {}, {}}});
+        const AlbumPlan plan = planAlbum(settings, {PhotoFacts{3000, 2000, {}, {}, {}, {}, {}}});
         ASSERT_EQ(plan.photos.size(), 1u);
         EXPECT_FALSE(plan.photos[0].job.copies.empty());
         for (const ResizeCopy& copy : plan.photos[0].job.copies) {

@@ -44,7 +44,7 @@ TEST(AlbumTree, FoldersWithPhotosBecomeAlbumsInFrenchOrder)
 {
     fixtures::TempDir dir;
     tree_fixture::makePhotoTree(dir.path(), false, false);
-    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "");
+    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "", isJpeg);
 
     EXPECT_EQ(tree.top.photos, (std::vector<std::string>{"a.jpg", "b.jpg"}));
     // Hidden, empty, masked folders and one holding only a clip are no albums; the second
@@ -71,7 +71,7 @@ TEST(AlbumTree, LoopsSecondLinksAndBadLinesAreNamedAndTheWalkGoesOn)
 {
     fixtures::TempDir dir;
     tree_fixture::makePhotoTree(dir.path(), false, false);
-    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "");
+    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "", isJpeg);
     EXPECT_TRUE(hasProblemWith(tree, "« 2024/Italie/retour/ » mène à « ./ »")) << testing::PrintToString(tree.problems);
     EXPECT_TRUE(hasProblemWith(tree, "« raccourci/ » est le même dossier que « 2024/Italie/ »"));
     EXPECT_TRUE(hasProblemWith(tree, "« 2024/album.txt », ligne 5 : "));
@@ -84,7 +84,7 @@ TEST(AlbumTree, UnreadableFolderCostsItselfOnly)
         GTEST_SKIP() << "root reads every folder";
     fixtures::TempDir dir;
     tree_fixture::makePhotoTree(dir.path(), false, true);
-    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "");
+    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "", isJpeg);
     tree_fixture::reopen(dir.path());
     EXPECT_EQ(childNames(tree.top), (std::vector<std::string>{"2024", "Été 2023.v2", "Tom & Jerry #1"}));
     EXPECT_TRUE(hasProblemWith(tree, "impossible de lire le dossier « fermé/ »"))
@@ -97,10 +97,10 @@ TEST(AlbumTree, WebFolderInsideThePhotoFolderIsNoAlbum)
     tree_fixture::makePhotoTree(dir.path(), false, false);
     fs::create_directories(dir.file("web/img/240"));
     fixtures::writeFile(dir.file("web/img/240/A.JPG"), {'x'});
-    const PhotoTree tree = walkPhotoTree(dir.path() + "/", dir.file("web") + "/");
+    const PhotoTree tree = walkPhotoTree(dir.path() + "/", dir.file("web") + "/", isJpeg);
     EXPECT_EQ(childNamed(tree.top, "web"), nullptr);
     // Named another way, it is still the same folder.
-    const PhotoTree again = walkPhotoTree(dir.path() + "/", dir.file("2024/../web"));
+    const PhotoTree again = walkPhotoTree(dir.path() + "/", dir.file("2024/../web"), isJpeg);
     EXPECT_EQ(childNamed(again.top, "web"), nullptr);
 }
 
@@ -108,15 +108,15 @@ TEST(AlbumTree, WhatIsLeftOutIsCountedByKind)
 {
     fixtures::TempDir dir;
     tree_fixture::makePhotoTree(dir.path(), false, false);
-    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "");
+    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "", isJpeg);
     EXPECT_EQ(leftOutSentence(tree.leftOut), "3 vidéos, 1 fichier HEIC et 1 autre fichier laissés de côté");
     std::vector<std::string> names = tree.leftOut.names;
     std::sort(names.begin(), names.end());
     EXPECT_EQ(
         names,
         (std::vector<std::string>{"2024/Italie/Jour 10/clip.mov", "clips/x.mp4", "film.mp4", "notes.txt", "vue.heic"}));
-    // A wider predicate takes the HEIC photo and leaves out less.
-    const PhotoTree wider = walkPhotoTree(dir.path() + "/", "", [](MediaKind kind) { return isStillPhoto(kind); });
+    // The modern album's kinds take the HEIC photo and leave out less.
+    const PhotoTree wider = walkPhotoTree(dir.path() + "/", "", isStillPhoto);
     EXPECT_EQ(leftOutSentence(wider.leftOut), "3 vidéos et 1 autre fichier laissés de côté");
 }
 

@@ -71,6 +71,7 @@ TEST(HeadlessOptions, EveryOptionReachesTheSettings)
     EXPECT_TRUE(s.allThumbnailsInOneFrame);
     EXPECT_EQ(s.backgroundMode, BackgroundMode::colour);
     EXPECT_EQ(s.backgroundColour, "00FF80");
+    EXPECT_TRUE(s.backgroundChosen);
     EXPECT_EQ(s.soundChoice, SoundChoice::wav);
     EXPECT_TRUE(s.linkToIndex);
     EXPECT_FALSE(s.authorLinks);
@@ -95,6 +96,7 @@ TEST(HeadlessOptions, DefaultsAreTheWindowsStartUpState)
     EXPECT_EQ(s.thumbnailsPerFrame, 16);
     EXPECT_EQ(s.backgroundMode, window.backgroundMode);
     EXPECT_EQ(s.backgroundColour, "FFFFFF");
+    EXPECT_FALSE(s.backgroundChosen); // the modern album takes its own frame
     EXPECT_EQ(s.soundChoice, SoundChoice::none);
     EXPECT_TRUE(s.authorLinks && s.upperCaseName && s.upperCaseExtension);
     EXPECT_FALSE(s.linkOriginal || s.linkHighRes || s.linkToIndex || s.allThumbnailsInOneFrame);
@@ -188,9 +190,10 @@ TEST_F(HeadlessRun, HelpAndVersion)
 {
     const fixtures::ProcessResult help = varnook({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--photos", "--web", "--title", "--format", "--per-frame", "--one-frame", "--background",
-                               "--colour", "--sound", "--index-link", "--no-author-links", "--lower-name",
-                               "--lower-ext", "--original-url", "--highres-url", "--pace", "--jobs"})
+    for (const char* option :
+         {"--photos", "--web", "--title", "--format", "--per-frame", "--one-frame", "--background", "--colour",
+          "--sound", "--index-link", "--no-author-links", "--lower-name", "--lower-ext", "--original-url",
+          "--highres-url", "--downloads", "--address", "--pace", "--jobs"})
         EXPECT_TRUE(contains(help.out, option)) << option;
     const fixtures::ProcessResult version = varnook({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -8,14 +8,17 @@
 #include "generator/modern/modern_run.h"
 #include "headless/headless_options.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace generator;
@@ -172,6 +175,7 @@ TEST_F(ModernPages, IndexAndPhotoPagesCarryWhatPhonesAndBrowsersNeed)
     addPhoto("\xC3\x89t\xC3\xA9 \xC3\xA0 la plage.jpg", 1500, 1000); // Été à la plage
     album.settings.backgroundMode = BackgroundMode::colour;
     album.settings.backgroundColour = "203040";
+    album.settings.backgroundChosen = true;
     album.settings.photoOrder = PhotoOrder::name;
     run();
 
@@ -204,10 +208,11 @@ TEST_F(ModernPages, IndexAndPhotoPagesCarryWhatPhonesAndBrowsersNeed)
           "<img src=\"../img/1280/2023.07.14%20PLAGE.JPG\" srcset=\"../img/640/2023.07.14%20PLAGE.JPG 640w, "
           "../img/1280/2023.07.14%20PLAGE.JPG 1280w, ../img/1920/2023.07.14%20PLAGE.JPG 1920w, "
           "../img/2560/2023.07.14%20PLAGE.JPG 2560w\" sizes=\"(max-aspect-ratio: 2560/1707) 100vw, "
-          "calc((100vh - 3rem) * 1.4997)\" width=\"2560\" height=\"1707\"",
+          "calc((100vh - 6.25rem) * 1.4997)\" width=\"2560\" height=\"1707\"",
           "<a href=\"2023.07.15%20VILLE.html\" rel=\"next\" data-key=\"ArrowRight\">",
           "<a href=\"../index.html#p1\" data-key=\"Escape\">",
-          "<a href=\"../img/2560/2023.07.14%20PLAGE.JPG\" download>",
+          // The largest copy, named as the photo is (its page's names are capitals).
+          "<a href=\"../img/2560/2023.07.14%20PLAGE.JPG\" download=\"2023.07.14 plage.jpg\">",
           "data-next-srcset=\"../img/640/2023.07.15%20VILLE.JPG 427w,", "<h1>2023.07.14 plage</h1>"})
         EXPECT_TRUE(contains(page, part)) << part;
     EXPECT_TRUE(pureAscii(page));
@@ -306,7 +311,7 @@ TEST_F(ModernPages, DateOrderByDefaultWithTheDateAndCameraShown)
         at.push_back(index.find(page));
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos) << index;
     const std::string c = album.page("photo/C.html");
-    EXPECT_TRUE(contains(c, "<p>14 juillet 2023, 15 h 42</p>")) << c;
+    EXPECT_TRUE(contains(c, "<p class=\"taken\">14 juillet 2023, 15 h 42</p>")) << c;
     EXPECT_TRUE(contains(c, "<p>NIKON D750</p>"));
     EXPECT_TRUE(contains(c, "<a href=\"D.html\" rel=\"prev\""));
     EXPECT_TRUE(contains(c, "<a href=\"A.html\" rel=\"next\""));
@@ -339,6 +344,7 @@ TEST_F(ModernPages, OptionsThatMakeSenseHereApply)
     album.settings.highResUrl = "ftp://h/r/";
     album.host.title = "<b>No\xC3\xABl</b> & \"famille\"";
     album.settings.backgroundMode = BackgroundMode::image;
+    album.settings.backgroundChosen = true;
     run();
     const std::string index = album.page("index.html");
     EXPECT_TRUE(contains(index, "<audio controls loop src=\"son.mp3\">"));
@@ -352,6 +358,100 @@ TEST_F(ModernPages, OptionsThatMakeSenseHereApply)
     EXPECT_TRUE(contains(page, "url(../back.gif)"));
     EXPECT_TRUE(fs::exists(album.web + "back.gif"));
     EXPECT_TRUE(contains(album.launcher.launches.at(0).commandLine, "img/640/a.jpg"));
+}
+
+// A shared link shows a preview: its title and description always, its picture only when
+// the album's address makes an absolute one. Links say what they are and keep the photo's
+// own name.
+TEST_F(ModernPages, SharedLinksPreviewAndLinksSayWhatTheyAre)
+{
+    addPhoto("Dune soir.jpg", 3000, 2000);
+    album.settings.linkHighRes = true;
+    album.settings.highResUrl = "https://h/r/";
+    album.settings.linkOriginal = true;
+    album.settings.originalUrl = "FTP://h/o/";
+    run();
+    std::string page = album.page("photo/DUNE SOIR.html");
+    EXPECT_TRUE(contains(page, "<meta property=\"og:title\" content=\"Dune soir\">")) << page;
+    EXPECT_TRUE(contains(page, "<meta property=\"og:description\" content=\"Dune soir, photo 1 sur 1"));
+    EXPECT_FALSE(contains(page, "og:image"));
+    EXPECT_FALSE(contains(album.page("index.html"), "og:image"));
+    EXPECT_TRUE(contains(page, "<a href=\"https://h/r/Dune%20soir.jpg\">R&#233;solution sup&#233;rieure</a>"));
+    EXPECT_TRUE(contains(page, "<a href=\"FTP://h/o/Dune%20soir.jpg\">Photo originale (FTP)</a>"));
+
+    album.settings.address = " https://exemple.fr/vacances ";
+    album.settings.downloads = Downloads::original;
+    run();
+    page = album.page("photo/DUNE SOIR.html");
+    for (const char* part :
+         {"<meta property=\"og:image\" content=\"https://exemple.fr/vacances/img/1280/DUNE%20SOIR.JPG\">",
+          "<meta property=\"og:url\" content=\"https://exemple.fr/vacances/photo/DUNE%20SOIR.html\">",
+          "<a href=\"../original/Dune%20soir.jpg\" download=\"Dune soir.jpg\">Original</a>"})
+        EXPECT_TRUE(contains(page, part)) << part << "\n" << page;
+    const std::string index = album.page("index.html");
+    EXPECT_TRUE(contains(index, "content=\"https://exemple.fr/vacances/img/1280/DUNE%20SOIR.JPG\">"));
+    EXPECT_TRUE(contains(index, "<a href=\"album.zip\" download>Tout t&#233;l&#233;charger</a>"));
+}
+
+// Offered as they are, the photo files reach the album byte for byte under their own
+// names, and all of them in a ZIP that unzip takes; a rerun copies and zips only what
+// changed.
+TEST_F(ModernPages, OriginalsAreCopiedAsTheyAreAndZippedOncePerChange)
+{
+    const std::string odd = "Dune; soir '\xC3\xA9t\xC3\xA9'.JPG";
+    addPhoto(odd, 300, 200);
+    addPhoto("b.jpeg", 200, 300);
+    album.settings.downloads = Downloads::original;
+    run();
+    ASSERT_TRUE(fs::exists(album.web + "album.zip")) << album.host.statuses.back();
+    for (const std::string& name : {odd, std::string("b.jpeg")}) {
+        EXPECT_EQ(fixtures::readFile(album.web + "original/" + name), fixtures::readFile(album.photos + name)) << name;
+        EXPECT_EQ(fs::last_write_time(album.web + "original/" + name), fs::last_write_time(album.photos + name));
+    }
+    const std::string zip = album.web + "album.zip";
+    const fixtures::ProcessResult test = fixtures::runProgram("/usr/bin/unzip", {"-t", zip});
+    EXPECT_EQ(test.status, 0) << test.out << test.err;
+    EXPECT_TRUE(contains(test.out, "testing: " + odd)) << test.out;
+    EXPECT_TRUE(contains(test.out, "No errors detected")) << test.out;
+    const fixtures::ProcessResult listing = fixtures::runProgram("/usr/bin/unzip", {"-Z", "-v", zip});
+    EXPECT_TRUE(contains(listing.out, "compression method:                             none (stored)")) << listing.out;
+
+    // Unchanged: nothing rewritten. One photo changed: it and the ZIP are.
+    const auto zipTime = fs::last_write_time(zip);
+    const auto copyTime = fs::last_write_time(album.web + "original/b.jpeg");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run();
+    EXPECT_EQ(fs::last_write_time(zip), zipTime);
+    EXPECT_EQ(fs::last_write_time(album.web + "original/b.jpeg"), copyTime);
+    fixtures::JpegRecipe recipe;
+    recipe.width = 210;
+    recipe.height = 300;
+    fixtures::writeFile(album.photos + "b.jpeg", fixtures::makeJpeg(recipe));
+    run();
+    EXPECT_NE(fs::last_write_time(zip), zipTime);
+    EXPECT_EQ(fixtures::readFile(album.web + "original/b.jpeg"), fixtures::readFile(album.photos + "b.jpeg"));
+    EXPECT_EQ(fixtures::runProgram("/usr/bin/unzip", {"-t", zip}).status, 0);
+}
+
+// Unless the person chose a background, the photos stand on a dark neutral grey, without
+// the classic album's texture; a choice, even of the texture, is kept.
+TEST_F(ModernPages, NeutralFrameUnlessABackgroundWasChosen)
+{
+    addPhoto("a.jpg", 800, 600);
+    const AlbumSettings asGiven = album.settings;
+    run();
+    for (const char* page : {"index.html", "photo/A.html"}) {
+        EXPECT_TRUE(contains(album.page(page), "--bg:#1E1E1E;--fg:#fff}</style>")) << page;
+        EXPECT_FALSE(contains(album.page(page), "back.gif")) << page;
+    }
+    EXPECT_FALSE(fs::exists(album.web + "back.gif"));
+
+    album.settings = asGiven;
+    album.settings.backgroundChosen = true;
+    run();
+    EXPECT_TRUE(contains(album.page("index.html"), "--bg:#FFFFFF;--fg:#000}"));
+    EXPECT_TRUE(contains(album.page("index.html"), "url(back.gif)"));
+    EXPECT_TRUE(fs::exists(album.web + "back.gif"));
 }
 
 TEST_F(ModernPages, RefusedBeforeWritingAnythingWhenAFolderIsALink)
@@ -406,6 +506,51 @@ TEST(ModernRun, OneBadPhotoCostsOnlyItself)
         EXPECT_TRUE(fs::exists(web + "/" + file)) << file;
 }
 
+// A phone's folder: HEIC, PNG and AVIF photos beside JPEGs. The modern album gives each JPEG
+// copies; the original keeps its own name; the classic albums leave them out and say so.
+TEST(ModernRun, PhonePhotosOfEveryKindGetCopiesAndPages)
+{
+    fixtures::TempDir dir;
+    const std::string photos = dir.file("photos");
+    const std::string web = dir.file("album");
+    fs::create_directories(photos);
+    const auto grey = [](int, int) { return std::vector<std::uint32_t>{90, 120, 150, 128}; };
+    const std::vector<std::uint8_t> heif = fixtures::makeHeif({.pixel = grey});
+    const std::vector<std::uint8_t> avif = fixtures::makeAvif({.pixel = grey});
+    if (heif.empty() || avif.empty())
+        GTEST_SKIP() << "no HEVC or AV1 encoder here";
+    fixtures::writeFile(photos + "/IMG_1.jpg", fixtures::makeJpeg({}));
+    fixtures::writeFile(photos + "/IMG_1.heic", heif);
+    fixtures::writeFile(photos + "/capture.png",
+                        fixtures::makePng({.colour = fixtures::PngColour::rgba, .pixel = grey}));
+    fixtures::writeFile(photos + "/ciel.avif", avif);
+    fixtures::writeFile(photos + "/notes.txt", {'x'});
+    const fixtures::ProcessResult run =
+        fixtures::runProgram(fixtures::builtProgram("varnook"),
+                             {"--photos", photos, "--web", web, "--format", "modern", "--lower-name", "--lower-ext",
+                              "--original-url", "https://example.org/o/"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    // A stem two photos share keeps the photo's extension in its pictures' and page's names.
+    for (const char* file : {"photo/img_1.jpg.html", "photo/img_1.heic.html", "photo/capture.html", "photo/ciel.html",
+                             "img/240/img_1.jpg", "img/240/img_1.heic.jpg", "img/640/capture.jpg", "img/240/ciel.jpg"})
+        EXPECT_TRUE(fs::is_regular_file(web + "/" + file)) << file;
+    EXPECT_FALSE(fs::exists(web + "/photo/notes.html"));
+    const std::string heicPage = readBytes(web + "/photo/img_1.heic.html");
+    // Links to the originals keep the photo file's own name, whatever the case options.
+    EXPECT_TRUE(contains(heicPage, "https://example.org/o/IMG_1.heic")) << heicPage;
+    EXPECT_TRUE(contains(heicPage, "img_1.heic.jpg")) << heicPage;
+
+    const fixtures::ProcessResult classic =
+        fixtures::runProgram(fixtures::builtProgram("varnook"),
+                             {"--photos", photos, "--web", dir.file("classique"), "--format", "noframes"});
+    EXPECT_EQ(classic.status, 0) << classic.out << classic.err;
+    EXPECT_TRUE(
+        contains(classic.out,
+                 "3 photos d'autres sortes (HEIC, PNG, AVIF ou vidéos) laissées de côté : l'album moderne les prend"))
+        << classic.out;
+    EXPECT_FALSE(fs::exists(dir.file("classique") + "/jpeg/CAPTURE.JPG"));
+}
+
 // Date order is a choice for the classic albums too.
 TEST(ModernRun, ClassicAlbumsFollowDateOrderWhenAsked)
 {
@@ -458,9 +603,9 @@ TEST(ModernRun, RealCopiesMatchTheirPagesAndAnUnchangedRerunMakesNothing)
     const fixtures::ProcessResult first = fixtures::runProgram(fixtures::builtProgram("varnook"), arguments);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_TRUE(contains(first.out,
-                         "8 images v\xC3\xA9rifi\xC3\xA9"
+                         "7 images v\xC3\xA9rifi\xC3\xA9"
                          "es"))
-        << first.out; // 5 + 2 and back.gif
+        << first.out; // 5 + 2, and no back.gif in the neutral frame
 
     const std::map<std::string, std::pair<int, int>> expected{
         {"img/240/LARGE.JPG", {240, 160}},   {"img/480/LARGE.JPG", {480, 320}},    {"img/640/LARGE.JPG", {640, 427}},

@@ -3,12 +3,14 @@
 
 #include "tests/resizer/jpeg_segments.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/photo_segments.h"
 #include "tests/support/process.h"
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,6 +111,43 @@ struct SourceCase {
 };
 
 class PhotoFactsSources : public testing::TestWithParam<SourceCase> {};
+
+// HEIC, AVIF and PNG photos: their size upright as brunsk's copies have it (a PNG's eXIf
+// orientation turns it), and the file's date when they say none.
+TEST(PhotoFactsOfOtherKinds, SizeUprightAndTheFilesDateWithoutExif)
+{
+    const auto grey = [](int, int) { return std::vector<std::uint32_t>{90, 120, 150, 255}; };
+    // Orientation 6 as bare TIFF data: MM, one IFD0 entry.
+    const std::vector<std::uint8_t> turned = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+                                              0,   0,   0, 1,  0, 6, 0, 0, 0, 0, 0,    0,    0, 0};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"photo.png", fixtures::makePng({.width = 48, .height = 32, .pixel = grey}), 48, 32},
+        {"turned.png", fixtures::makePng({.width = 48, .height = 32, .pixel = grey, .exif = turned}), 32, 48},
+        {"photo.heic", fixtures::makeHeif({.width = 48, .height = 32, .pixel = grey}), 48, 32},
+        {"photo.avif", fixtures::makeAvif({.width = 48, .height = 32, .pixel = grey}), 48, 32},
+    };
+    fixtures::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes.empty())
+            continue;
+        fixtures::writeFile(dir.file(c.name), c.bytes);
+        const timespec times[2] = {{0, UTIME_OMIT}, {1689433320, 0}}; // 15 July 2023, 15:02 UTC
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(c.name).c_str(), times, 0), 0);
+        const generator::PhotoFacts facts = generator::readPhotoFacts(dir.file(c.name));
+        EXPECT_EQ(facts.width, c.width);
+        EXPECT_EQ(facts.height, c.height);
+        ASSERT_TRUE(facts.taken);
+        EXPECT_EQ(facts.taken->year, 2023);
+        EXPECT_EQ(facts.taken->month, 7);
+        EXPECT_EQ(facts.taken->hour * 60 + facts.taken->minute - *facts.taken->offsetMinutes, 15 * 60 + 2);
+    }
+}
 
 TEST_P(PhotoFactsSources, ReadsWhatThePhotoSays)
 {
@@ -517,7 +556,7 @@ TEST(PhotoFacts, ExifCostsBoundedMemoryWhateverItHolds)
         std::ifstream page(dir.file("web/photo/P.html"));
         const std::string text{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
         EXPECT_NE(text.find("<p>Canon EOS 5D</p>"), std::string::npos) << text;
-        EXPECT_NE(text.find("<p>14 juillet 2023, 15 h 42</p>"), std::string::npos) << text;
+        EXPECT_NE(text.find("<p class=\"taken\">14 juillet 2023, 15 h 42</p>"), std::string::npos) << text;
         if (row.perIfd == 0)
             plainKilobytes = kilobytes;
         else
@@ -537,6 +576,59 @@ TEST(PhotoFacts, FrenchDates)
     EXPECT_EQ(generator::frenchDate(at(2001, 8, 15, 12, 30, 0)), "15 ao\xC3\xBBt 2001, 12 h 30");
     EXPECT_EQ(generator::frenchDate(dayAlone(2019, 3, 1)), "1er mars 2019");
 }
+
+// How the exposure reads, from the Exif the camera wrote to the line the page shows.
+struct ExposureCase {
+    const char* name;
+    std::function<void(Tags&)> fill;
+    std::string shown;
+};
+
+class PhotoFactsExposure : public testing::TestWithParam<ExposureCase> {};
+
+TEST_P(PhotoFactsExposure, ReadsAndShowsInFrench)
+{
+    const ExposureCase& c = GetParam();
+    EXPECT_EQ(generator::frenchExposure(factsOf(photoWith(c.fill)).exposure), c.shown);
+}
+
+const std::string kDot = " \xC2\xB7 ";
+
+// clang-format off
+std::vector<ExposureCase> exposureCases()
+{
+    return {
+    ExposureCase{"None", [](Tags&) {}, ""},
+    ExposureCase{"Everything", [](Tags& t) {
+        t.exif["Exif.Photo.FNumber"] = Exiv2::URational(28, 10);
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 250);
+        t.exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(100);
+        t.exif["Exif.Photo.FocalLength"] = Exiv2::URational(26, 1);
+    }, "f/2,8" + kDot + "1/250 s" + kDot + "ISO 100" + kDot + "26 mm"},
+    // As phones write them: a time of 10/2500, a focal length of 4.25 mm, a whole aperture.
+    ExposureCase{"Phone", [](Tags& t) {
+        t.exif["Exif.Photo.FNumber"] = Exiv2::URational(8, 1);
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(10, 2500);
+        t.exif["Exif.Photo.FocalLength"] = Exiv2::URational(425, 100);
+    }, "f/8" + kDot + "1/250 s" + kDot + "4,2 mm"},
+    ExposureCase{"LongTimes", [](Tags& t) {
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(2, 5);
+        t.exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(3200);
+    }, "0,4 s" + kDot + "ISO 3200"},
+    ExposureCase{"Seconds", [](Tags& t) { t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(30, 1); }, "30 s"},
+    ExposureCase{"HalfSecond", [](Tags& t) { t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 2); }, "1/2 s"},
+    // Zeros, a zero denominator and a placeholder ISO say nothing.
+    ExposureCase{"Nonsense", [](Tags& t) {
+        t.exif["Exif.Photo.FNumber"] = Exiv2::URational(0, 1);
+        t.exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 0);
+        t.exif["Exif.Photo.ISOSpeedRatings"] = std::uint16_t(65535);
+        t.exif["Exif.Photo.FocalLength"] = Exiv2::URational(35, 1);
+    }, "35 mm"}};
+}
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, PhotoFactsExposure, testing::ValuesIn(exposureCases()),
+                         [](const testing::TestParamInfo<ExposureCase>& row) { return std::string(row.param.name); });
 
 TEST(PhotoFacts, DateOrderByTheCameraClock)
 {

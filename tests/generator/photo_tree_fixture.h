@@ -13,7 +13,7 @@
 namespace tree_fixture {
 
 // A photo folder kept as people keep theirs, three levels deep:
-//   a.jpg (portrait), b.jpg (landscape), notes.txt, film.mp4, vue.heic
+//   a.jpg (portrait), b.jpg (landscape), notes.txt, film.mp4, vue.heic (fake: walks only)
 //   2024/                album.txt: title, date order newest first, cover "Italie", a bad line
 //   2024/Italie/         c.jpg; album.txt: description
 //   2024/Italie/Jour 2/  d.jpg        2024/Italie/Jour 10/  e.jpg, clip.mov
@@ -67,10 +67,13 @@ inline void makePhotoTree(const std::string& top, bool realPhotos, bool unreadab
         else
             fixtures::writeFile(path.string(), {'x'});
     }
-    for (const char* other : {"notes.txt", "film.mp4", "vue.heic", "2024/Italie/Jour 10/clip.mov", "clips/x.mp4"}) {
+    for (const char* other : {"notes.txt", "film.mp4", "2024/Italie/Jour 10/clip.mov", "clips/x.mp4"}) {
         fs::create_directories((fs::path(top) / other).parent_path());
         fixtures::writeFile((fs::path(top) / other).string(), {'x'});
     }
+    // A photo of another kind, for the walk alone: an album would try to read it.
+    if (!realPhotos)
+        fixtures::writeFile(top + "/vue.heic", {'x'});
     fs::create_directories(fs::path(top) / "vide");
     writeText(top + "/2024/album.txt",
               "# l'année\ntitre : Année 2024\nordre : date décroissante\ncouverture : Italie\nbizarre\n");

@@ -20,6 +20,8 @@ namespace {
 
 const std::string kHeader = "varnook-images-2 " + std::to_string(generator::kPictureRules) + "\n";
 
+const std::string kThirdHeader = "varnook-images-3 " + std::to_string(generator::kPictureRules) + "\n";
+
 std::string line(const std::string& picture)
 {
     return "1 2 3 4 5 640 6 7 8 9 " + picture + "\n";
@@ -52,6 +54,11 @@ TEST(PictureRecordRead, OnlyAWholeSoundRecordIsTrusted)
         {"a line past the bound", kHeader + line(std::string(generator::kPictureRecordMaxLine, 'L')), 0},
         {"a line past the bound without a newline", kHeader + std::string(100'000, '1'), 0},
         {"nul bytes", kHeader + std::string(10, '\0') + "\n", 0},
+        {"third form: pages and folders beside the pictures", kThirdHeader + line("jpeg/A.JPG")
+             + "f 5 6 7 8 jpeg/A.html\nd jpeg\n" + line("mini/A.JPG"), 2},
+        {"third form: a page without its facts", kThirdHeader + line("jpeg/A.JPG") + "f 5 6 7 jpeg/A.html\n", 0},
+        {"third form: a folder without a name", kThirdHeader + line("jpeg/A.JPG") + "d \n", 0},
+        {"second form: no page line", kHeader + line("jpeg/A.JPG") + "f 5 6 7 8 jpeg/A.html\n", 0},
     };
     // clang-format on
     for (const ReadRow& row : rows) {

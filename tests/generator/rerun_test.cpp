@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,14 +21,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 
@@ -109,6 +111,19 @@ void writeOlderRecord(const Album& a)
     std::ofstream(a.web + "/.varnook-images") << text;
 }
 
+// Every file and folder under the web folder but the run's own (record, lock), sorted.
+std::vector<std::string> albumEntries(const std::string& web)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(web)) {
+        const std::string name = entry.path().filename().string();
+        if (name != generator::kPictureRecordFile && name != generator::kWebFolderLockFile)
+            names.push_back(fs::relative(entry.path(), web).string() + (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // Pictures left as they were, as the end line counts them; 0 when it names none.
 int upToDate(const std::string& out)
 {
@@ -173,6 +188,13 @@ const Sequence kSequences[] = {
     {"frames only, then both",
      {{"frames", [](Album& a) { a.options = {"--format", "frames"}; }, 6},
       {"both", [](Album& a) { a.options = {"--format", "both"}; }, 6}}},
+    {"classic, then modern, then classic",
+     {{"modern", [](Album& a) { a.options = {"--format", "modern"}; }, 0},
+      {"both", [](Album& a) { a.options = {"--format", "both"}; }, 0}}},
+    {"photo cropped to fewer sizes",
+     {{"modern, a large photo", [](Album& a) { a.options = {"--format", "modern"}; a.photo("p1.jpg", 1500); }, 0},
+      {"cropped", [](Album& a) { a.photo("p1.jpg", 500); }, 4}}},
+    {"photo renamed", {{"rename", [](Album& a) { fs::rename(a.photos + "/p2.jpg", a.photos + "/p9.jpg"); }, 6}}},
     {"add, change, delete, rerun",
      {{"add", [](Album& a) { a.photo("p5.jpg", 60); }, 9},
       {"change", [](Album& a) { a.photo("p5.jpg", 61); }, 9},
@@ -209,8 +231,149 @@ TEST(Rerun, RemakesOnlyWhatChangedAndEndsAsARunThatRemakesAll)
             const std::string name = fs::relative(entry.path(), fresh).string();
             EXPECT_EQ(readBytes(album.web + "/" + name), readBytes(entry.path().string())) << name;
         }
+        // Nothing more either: what the album no longer holds has gone, folders too.
+        EXPECT_EQ(albumEntries(album.web), albumEntries(fresh));
         EXPECT_TRUE(brokenLinks(album.web).empty());
     }
+}
+
+// The record as the earlier form wrote it: the header of the second form, its picture
+// lines only.
+void writeSecondFormRecord(const Album& a)
+{
+    std::istringstream lines(readBytes(a.web + "/.varnook-images"));
+    std::string text;
+    std::string line;
+    std::getline(lines, line);
+    text = "varnook-images-2" + line.substr(line.find(' ')) + "\n";
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            text += line + "\n";
+    }
+    std::ofstream(a.web + "/.varnook-images") << text;
+}
+
+struct Removal {
+    const char* what;
+    std::function<void(Album&)> change; // after a first run of three photos, both formats
+    std::vector<std::string> gone;
+    std::vector<std::string> kept;
+    const char* said; // in the rerun's last line; "" for no word of it
+    // False when a page kept (the person's now) still shows pictures that went.
+    bool linksWhole = true;
+};
+
+// clang-format off
+const Removal kRemovals[] = {
+    {"photo deleted", [](Album& a) { fs::remove(a.photos + "/p3.jpg"); },
+     {"jpeg/P3.JPG", "mini/P3.JPG", "minia/P3.JPG", "jpeg/P3.html"}, {"jpeg/P2.JPG", "jpeg/P2.html"},
+     "3 anciennes images et 1 ancienne page retirées ;"},
+    {"nothing changed", [](Album&) {}, {}, {"jpeg/P3.JPG"}, ""},
+    {"the person's files beside the album's, whatever their names", [](Album& a) {
+         fs::remove(a.photos + "/p3.jpg");
+         fs::create_directories(a.web + "/vieux");
+         for (const char* name : {"notes.txt", "jpeg/.P3.JPG.backup", "mini/P3.html", "minia/P1.JPG.orig",
+                                  "vieux/P3.JPG", "page07.html", "framec05.html"})
+             std::ofstream(a.web + "/" + name) << "à moi";
+     },
+     {"jpeg/P3.JPG"},
+     {"notes.txt", "jpeg/.P3.JPG.backup", "mini/P3.html", "minia/P1.JPG.orig", "vieux/P3.JPG", "page07.html",
+      "framec05.html"}, "retirées"},
+    {"a picture of the album's replaced by the person's", [](Album& a) {
+         fs::remove(a.web + "/mini/P3.JPG");
+         std::ofstream(a.web + "/mini/P3.JPG") << "ma propre image";
+         fs::remove(a.photos + "/p3.jpg");
+     },
+     {"jpeg/P3.JPG", "minia/P3.JPG", "jpeg/P3.html"}, {"mini/P3.JPG"}, "2 anciennes images et 1 ancienne page retirées"},
+    {"a page of the album's edited by the person", [](Album& a) {
+         std::ofstream(a.web + "/jpeg/P3.html", std::ios::app) << "<!-- à moi -->";
+         fs::remove(a.photos + "/p3.jpg");
+     },
+     {"jpeg/P3.JPG"}, {"jpeg/P3.html"}, "3 anciennes images retirées ;", false},
+    {"a link in place of a folder of the album's", [](Album& a) {
+         fs::remove(a.photos + "/p3.jpg");
+         fs::create_directories(a.dir.file("ailleurs"));
+         std::ofstream(a.dir.file("ailleurs") + "/P3.JPG") << "pas à l'album";
+         fs::rename(a.web + "/minia", a.dir.file("minia-vraie"));
+         fs::create_directory_symlink(a.dir.file("ailleurs"), a.web + "/minia");
+         a.options = {"--format", "noframes"};
+     },
+     {"jpeg/P3.JPG", "mini/P3.JPG"}, {"minia", "../ailleurs/P3.JPG"}, "retirées"},
+    {"record of the earlier form: its pictures only", [](Album& a) {
+         writeSecondFormRecord(a);
+         fs::remove(a.photos + "/p3.jpg");
+     },
+     {"jpeg/P3.JPG", "mini/P3.JPG", "minia/P3.JPG"}, {"jpeg/P3.html"}, "3 anciennes images retirées ;", false},
+    {"frames, then no frames: the frames' pages and folder go", [](Album& a) { a.options = {"--format", "noframes"}; },
+     {"minia/P1.JPG", "minia", "index.html", "framep.html", "frame1.html", "framec00.html"}, {"mini/P1.JPG", "page00.html"},
+     "3 anciennes images et 4 anciennes pages retirées"},
+    {"a folder of the album's holding a file of the person's stays", [](Album& a) {
+         std::ofstream(a.web + "/minia/moi.txt") << "à moi";
+         a.options = {"--format", "modern"};
+     },
+     {"minia/P1.JPG", "mini", "jpeg"}, {"minia/moi.txt", "img/240", "photo"}, "retirées"},
+};
+// clang-format on
+
+TEST(RerunRecord, OnlyWhatAnEarlierRunMadeAndTheAlbumNoLongerHoldsIsRemoved)
+{
+    for (const Removal& row : kRemovals) {
+        SCOPED_TRACE(row.what);
+        Album album;
+        ASSERT_EQ(album.run(album.web).status, 0);
+        row.change(album);
+        const fixtures::ProcessResult rerun = album.run(album.web);
+        EXPECT_EQ(rerun.status, 0) << rerun.err;
+        if (*row.said) {
+            EXPECT_TRUE(contains(rerun.out, row.said)) << rerun.out;
+        } else {
+            EXPECT_FALSE(contains(rerun.out, "retiré")) << rerun.out;
+        }
+        for (const std::string& name : row.gone)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(album.web + "/" + name))) << name;
+        for (const std::string& name : row.kept)
+            EXPECT_TRUE(fs::exists(fs::symlink_status(album.web + "/" + name))) << name;
+        if (row.linksWhole) {
+            EXPECT_TRUE(brokenLinks(album.web).empty());
+        }
+    }
+}
+
+// Only a run that walked its whole plan removes anything; a stopped one says so.
+TEST(RerunRecord, AStoppedRunRemovesNothing)
+{
+    Album album;
+    for (int i = 4; i <= 9; ++i) {
+        fixtures::writeFile(album.photos + "/p" + std::to_string(i) + ".jpg",
+                            fixtures::makeJpeg({.width = 3000, .height = 2000}));
+    }
+    ASSERT_EQ(album.run(album.web).status, 0);
+    fs::remove(album.photos + "/p3.jpg");
+    const auto before = fs::last_write_time(album.web + "/page01.html");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<std::string> arguments = {"varnook", "--photos", album.photos, "--web",
+                                          album.web, "--format", "both",       "--force"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const std::string program = fixtures::builtProgram("varnook");
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    // Stopped once its first page is written, its jobs under way.
+    for (int i = 0; i < 5000 && fs::last_write_time(album.web + "/page01.html") == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run ended before it was stopped";
+    EXPECT_TRUE(fs::exists(album.web + "/jpeg/P3.JPG"));
+    EXPECT_TRUE(fs::exists(album.web + "/jpeg/P3.html"));
+    // The next whole run removes them: the stopped one kept them named.
+    const fixtures::ProcessResult rerun = album.run(album.web);
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_TRUE(contains(rerun.out, "3 anciennes images et 1 ancienne page retirées")) << rerun.out;
+    EXPECT_FALSE(fs::exists(album.web + "/jpeg/P3.JPG"));
 }
 
 TEST(Rerun, SamePhotosNamedThroughAnotherPathAreStillUpToDate)

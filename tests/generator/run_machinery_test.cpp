@@ -5,6 +5,7 @@
 #include "album_checks.h"
 #include "album_fixture.h"
 #include "generator/run/run_machinery.h"
+#include "generator/web/picture_record.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,67 @@ TEST(RunMachinery, SubFoldersSwappedForLinksMidRunReceiveNothing)
     for (const char* file :
          {"mini.ancien/P04.JPG", "minia.ancien/P04.JPG", "jpeg.ancien/P04.JPG", "jpeg.ancien/P04.html"})
         EXPECT_TRUE(fs::exists(album.web + file)) << file;
+}
+
+// The record notes each picture as the run's own folders hold it, and the run writes and
+// names the web folder it opened, whatever its paths lead to meanwhile.
+struct Swap {
+    const char* what;
+    // Run by the first run's resizer once it has made its copies ($W: the web folder as
+    // given, $D: the test's folder).
+    const char* afterCopies;
+    const char* web; // the web folder given, under $D
+};
+
+// clang-format off
+const Swap kSwaps[] = {
+    // A foreign file takes each picture's place in a folder put where the album's was.
+    {"pictures' folders swapped for others holding foreign files",
+     "cd \"$W\" && for f in mini jpeg; do mv $f $f.vraie && mkdir $f && for x in $f.vraie/*.JPG; do "
+     "printf etranger > $f/${x##*/}; done; done", "web"},
+    // The web folder given as a link, retargeted once the run is under way.
+    {"web folder given as a link, retargeted mid-run",
+     "ln -sfn \"$D/autre\" \"$D/lien\"", "lien"},
+};
+// clang-format on
+
+TEST(RunMachinery, RecordAndNamesFollowTheFoldersTheRunOpened)
+{
+    for (const Swap& swap : kSwaps) {
+        SCOPED_TRACE(swap.what);
+        album_testing::Album album;
+        album.addNumberedPhotos(2);
+        album.settings.pageFormat = PageFormat::noFrames;
+        const std::string d = album.dir.path();
+        fs::create_directories(d + "/premier");
+        fs::create_directories(d + "/autre");
+        fs::create_directory_symlink(d + "/premier", d + "/lien");
+        album.settings.webFolder = d + "/" + swap.web + "/";
+        installResizer(album,
+                       std::string(kCopyingResizer) + "[ -e \"" + d + "/fait\" ] && exit 0\ntouch \"" + d
+                           + "/fait\"\nW=\"" + album.settings.webFolder + "\" D=\"" + d + "\"\n" + swap.afterCopies
+                           + "\n");
+        SleepingHost host;
+        host.title = "titre";
+        RunSetup setup;
+        setup.maxJobs = 1;
+        const RunOutcome first = makeAlbum(album.settings, host, album.fragments, setup);
+        // The run names the folder it wrote, and nothing of it went anywhere else.
+        const std::string wrote = swap.web == std::string("lien") ? d + "/premier/" : d + "/web/";
+        EXPECT_EQ(first.entryPage, wrote + "page00.html");
+        EXPECT_TRUE(fs::is_empty(d + "/autre"));
+        EXPECT_TRUE(fs::exists(wrote + generator::kPictureRecordFile));
+
+        // The next run into the same path remakes what is not what the record saw.
+        installResizer(album, kCopyingResizer);
+        const RunOutcome rerun = makeAlbum(album.settings, host, album.fragments, setup);
+        const bool linkMoved = swap.web == std::string("lien");
+        EXPECT_EQ(rerun.upToDatePictures, 0) << "a file the run never made called up to date";
+        if (!linkMoved) {
+            for (const char* picture : {"mini/P01.JPG", "jpeg/P02.JPG"})
+                EXPECT_NE(album_checks::readBytes(album.settings.webFolder + picture), "etranger") << picture;
+        }
+    }
 }
 
 } // namespace

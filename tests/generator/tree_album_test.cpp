@@ -50,7 +50,7 @@ TEST(TreeNames, SubAlbumPhotosNamedAfterTheirPathAndUnique)
         fs::create_directories((fs::path(dir.path()) / path).parent_path());
         fixtures::writeFile(dir.file(path), {'x'});
     }
-    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "");
+    const PhotoTree tree = walkPhotoTree(dir.path() + "/", "", isJpeg);
     const TreeListing listing = listTree(tree);
     // Sibling folders that read alike get a number; a folder named like one of the album's
     // own ("img") too; names that would meet another get one as well.
@@ -94,7 +94,7 @@ TEST(TreeAlbum, EveryAlbumItsPagesAndPathBackAndEveryLinkResolves)
     if (!tree_fixture::runAsRoot()) {
         EXPECT_TRUE(contains(result.err, "impossible de lire le dossier « fermé/ »")) << result.err;
     }
-    EXPECT_TRUE(contains(result.out, "3 vidéos, 1 fichier HEIC et 1 autre fichier laissés de côté :\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "3 vidéos et 1 autre fichier laissés de côté :\n")) << result.out;
     EXPECT_TRUE(contains(result.out, "  2024/Italie/Jour 10/clip.mov\n")) << result.out;
 
     for (const char* file :
@@ -226,10 +226,8 @@ TEST(TreeRerun, RemakesWhatChangedAndNothingElse)
         checkRerun(row);
 }
 
-// Removing what no longer belongs is the rerun's clean-up of files an earlier run made,
-// which is not on this branch yet: these rows check that the new album is made and that
-// the old files go, and are to be enabled with it.
-TEST(TreeRerun, DISABLED_RemovesWhatNoLongerBelongs)
+// What an earlier run made and the album no longer holds goes, anywhere in the tree.
+TEST(TreeRerun, RemovesWhatNoLongerBelongs)
 {
     struct Row {
         const char* what;

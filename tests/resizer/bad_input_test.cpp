@@ -3,6 +3,7 @@
 #include "jpeg_segments.h"
 #include "resizer/resize_job.h"
 #include "tests/support/jpeg_fixtures.h"
+#include "tests/support/photo_fixtures.h"
 #include "tests/support/process.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,24 @@ TEST(BrunskBadInput, BoundedTimeAndMemory)
         {"64 scans", [&] { return file("scans64.jpg", greyOfScans(64)); }, "", 1.0, 64},
         {"65 scans", [&] { return file("scans65.jpg", greyOfScans(65)); },
          "trop de passes dans l'image progressive (plus de 64)", 1.0, 64},
+        // A HEIF grid using one tile sixteen times, the tile declared 64 x 64 while its HEVC
+        // parameters make it 2048 x 2048: libheif decoded all sixteen (seconds of work from
+        // a few kilobytes) before anything could be refused.
+        {"HEIC grid of 16 uses of a tile coded far larger than declared",
+         [&] {
+             const auto plain = [](int, int) { return std::vector<std::uint32_t>{200, 100, 50, 255}; };
+             return file("tiles.heic", fixtures::makeHeifGrid({.tile = {.width = 2048, .height = 2048, .pixel = plain},
+                                                               .rows = 4, .columns = 4, .tileWidth = 64, .tileHeight = 64}));
+         },
+         tooShort, 1.0, 64},
+        // A phone's grid, tiles declared as coded, passes.
+        {"HEIC grid of 2 x 3 tiles of 256 x 256",
+         [&] {
+             const auto plain = [](int x, int y) { return std::vector<std::uint32_t>{std::uint32_t(x % 256), std::uint32_t(y % 256), 50, 255}; };
+             return file("grid.heic", fixtures::makeHeifGrid({.tile = {.width = 256, .height = 256, .pixel = plain},
+                                                              .rows = 2, .columns = 3}));
+         },
+         "", 1.0, 64},
         {"FIFO",
          [&] {
              ::mkfifo(dir.file("fifo.jpg").c_str(), 0600);

@@ -294,6 +294,26 @@ Bytes withSides(Bytes png, std::uint32_t width, std::uint32_t height)
     return png;
 }
 
+// The PNG with a chunk of that name after its header claiming `length` bytes, followed by
+// only a few.
+Bytes withChunk(const Bytes& png, const char* name, std::uint32_t length)
+{
+    const Bytes tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+    Bytes out;
+    for (std::size_t i = 0; i < png.size(); ++i) {
+        if (i == 33) {
+            for (const int shift : {24, 16, 8, 0})
+                out.push_back(std::uint8_t(length >> shift));
+            for (int c = 0; c < 4; ++c)
+                out.push_back(std::uint8_t(name[c]));
+            for (const std::uint8_t byte : tiff)
+                out.push_back(byte);
+        }
+        out.push_back(png[i]);
+    }
+    return out;
+}
+
 Bytes cut(Bytes bytes, std::size_t keep)
 {
     bytes.resize(std::min(keep, bytes.size()));
@@ -320,6 +340,8 @@ TEST(PhotoKinds, UnreadablePhotosAreRefusedWithAReason)
         {"png damaged", damagedPng, "image PNG endommag\xC3\xA9" "e"},
         {"png claiming 16000 x 16000", withSides(png, 16000, 16000), "fichier trop court pour la taille d'image annonc\xC3\xA9" "e"},
         {"png claiming 70000 x 70000", withSides(png, 70000, 70000), "image trop grande (plus de 268 millions de pixels)"},
+        // libpng allocated a chunk's claimed length before reading it: 1.7 GB for this one.
+        {"png with an eXIf chunk claiming 1.7 GB", withChunk(png, "eXIf", 0x6800001A), "image PNG incompl\xC3\xA8te : le fichier s'arr\xC3\xAAte avant l'image"},
         {"heic cut", cut(heif, heif.size() / 2), "image HEIF"},
         {"avif cut", cut(avif, avif.size() / 2), "image AVIF"},
     };

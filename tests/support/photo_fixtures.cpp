@@ -228,6 +228,124 @@ std::vector<std::uint8_t> makeHeif(const HeifRecipe& r)
     return out;
 }
 
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& out, std::uint32_t v)
+{
+    out.push_back(std::uint8_t(v >> 8));
+    out.push_back(std::uint8_t(v));
+}
+
+Bytes box(const char* type, const Bytes& payload)
+{
+    Bytes out;
+    put32(out, std::uint32_t(payload.size() + 8));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes fullBox(const char* type, int version, const Bytes& payload)
+{
+    Bytes body;
+    put32(body, std::uint32_t(version) << 24);
+    body.insert(body.end(), payload.begin(), payload.end());
+    return box(type, body);
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The payload of the first box of that type, looking into meta, iprp and ipco.
+Bytes findBox(const Bytes& file, std::size_t from, std::size_t to, const char* type)
+{
+    while (from + 8 <= to) {
+        const std::size_t size = std::size_t(file[from]) << 24 | std::size_t(file[from + 1]) << 16
+            | std::size_t(file[from + 2]) << 8 | file[from + 3];
+        if (size < 8 || from + size > to)
+            break;
+        const std::string name(reinterpret_cast<const char*>(&file[from + 4]), 4);
+        if (name == type)
+            return Bytes(file.begin() + long(from + 8), file.begin() + long(from + size));
+        const std::size_t skip = name == "meta" ? 12 : 8;
+        if (name == "meta" || name == "iprp" || name == "ipco") {
+            Bytes inside = findBox(file, from + skip, from + size, type);
+            if (!inside.empty())
+                return inside;
+        }
+        from += size;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> makeHeifGrid(const HeifGridRecipe& r)
+{
+    const Bytes single = makeHeif(r.tile);
+    const Bytes hvcC = findBox(single, 0, single.size(), "hvcC");
+    const Bytes coded = findBox(single, 0, single.size(), "mdat");
+    if (single.empty() || hvcC.empty() || coded.empty())
+        return {};
+    // Item 1 is the grid, item 2 the tile it uses rows x columns times.
+    const int width = r.tileWidth ? r.tileWidth : r.tile.width;
+    const int height = r.tileHeight ? r.tileHeight : r.tile.height;
+    Bytes grid = {0, 1, std::uint8_t(r.rows - 1), std::uint8_t(r.columns - 1)};
+    put32(grid, std::uint32_t(width * r.columns));
+    put32(grid, std::uint32_t(height * r.rows));
+    Bytes infe1, infe2, ref, ispeTile, ispeGrid, ipma;
+    put16(infe1, 1), put16(infe1, 0), infe1.insert(infe1.end(), {'g', 'r', 'i', 'd'});
+    put16(infe2, 2), put16(infe2, 0), infe2.insert(infe2.end(), {'h', 'v', 'c', '1'});
+    Bytes count;
+    put16(count, 2);
+    const Bytes iinf = fullBox("iinf", 0, count + fullBox("infe", 2, infe1) + fullBox("infe", 2, infe2));
+    put16(ref, 1), put16(ref, std::uint32_t(r.rows * r.columns));
+    for (int i = 0; i < r.rows * r.columns; ++i)
+        put16(ref, 2);
+    put32(ispeTile, std::uint32_t(width)), put32(ispeTile, std::uint32_t(height));
+    put32(ispeGrid, std::uint32_t(width * r.columns)), put32(ispeGrid, std::uint32_t(height * r.rows));
+    // irot turns anticlockwise (orientation 6, a quarter turn clockwise, is three of them);
+    // imir mirrors about a vertical (0) or horizontal (1) axis.
+    static const int turns[9] = {0, 0, 0, 2, 0, -1, 3, -1, 1};
+    if (r.orientation < 1 || r.orientation > 8 || turns[r.orientation] < 0)
+        throw std::invalid_argument("makeHeifGrid: orientation 5 and 7 are not made");
+    const std::uint8_t axis = r.orientation == 4 ? 1 : 0;
+    const Bytes ipco = box("hvcC", hvcC) + fullBox("ispe", 0, ispeTile) + fullBox("ispe", 0, ispeGrid)
+        + box("irot", {std::uint8_t(turns[r.orientation])}) + box("imir", {axis});
+    put32(ipma, 2);
+    Bytes gridProperties = {0x83};
+    if (turns[r.orientation])
+        gridProperties.push_back(0x84);
+    if (r.orientation == 2 || r.orientation == 4)
+        gridProperties.push_back(0x85);
+    put16(ipma, 1), ipma.push_back(std::uint8_t(gridProperties.size()));
+    ipma.insert(ipma.end(), gridProperties.begin(), gridProperties.end());
+    put16(ipma, 2), ipma.insert(ipma.end(), {2, 0x81, 0x02});
+    const Bytes ftyp = box("ftyp", {'h', 'e', 'i', 'c', 0, 0, 0, 0, 'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'});
+    Bytes pitm, hdlr(24, 0);
+    put16(pitm, 1);
+    std::memcpy(&hdlr[4], "pict", 4);
+    const auto metaWith = [&](std::uint32_t codedAt) {
+        Bytes iloc = {0x44, 0x00};
+        put16(iloc, 2);
+        put16(iloc, 1), put16(iloc, 1), put16(iloc, 0), put16(iloc, 1), put32(iloc, 0);
+        put32(iloc, std::uint32_t(grid.size()));
+        put16(iloc, 2), put16(iloc, 0), put16(iloc, 0), put16(iloc, 1), put32(iloc, codedAt);
+        put32(iloc, std::uint32_t(coded.size()));
+        return fullBox("meta", 0,
+                       fullBox("hdlr", 0, hdlr) + fullBox("pitm", 0, pitm) + fullBox("iloc", 1, iloc) + iinf
+                           + fullBox("iref", 0, box("dimg", ref))
+                           + box("iprp", box("ipco", ipco) + fullBox("ipma", 0, ipma)) + box("idat", grid));
+    };
+    const std::size_t head = ftyp.size() + metaWith(0).size();
+    return ftyp + metaWith(std::uint32_t(head + 8)) + box("mdat", coded);
+}
+
 std::vector<std::uint8_t> makeAvif(const AvifRecipe& r)
 {
     if (!avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_ENCODE))

@@ -43,6 +43,21 @@ struct HeifRecipe {
 // Empty when libheif here has no HEVC encoder, or cannot encode at that depth.
 std::vector<std::uint8_t> makeHeif(const HeifRecipe& recipe);
 
+// A HEIF grid, as phones write their photos: `rows` x `columns` uses of one coded tile (the
+// recipe's picture), the grid turned by `orientation` (irot/imir on the grid item; not 5 or 7). A tile may
+// declare another size than its coded one (`tileWidth`, `tileHeight`): hostile files do.
+struct HeifGridRecipe {
+    HeifRecipe tile = {};
+    int rows = 2;
+    int columns = 2;
+    int tileWidth = 0; // 0: the coded size
+    int tileHeight = 0;
+    int orientation = 1;
+};
+
+// Empty when libheif here has no HEVC encoder.
+std::vector<std::uint8_t> makeHeifGrid(const HeifGridRecipe& recipe);
+
 struct AvifRecipe {
     int width = 48;
     int height = 32;
