@@ -9,7 +9,10 @@
 #include "gui/run_texts.h"
 #include "gui/window_placement.h"
 
+#include "generator/album/album_format.h"
 #include "generator/album/album_layout.h"
+#include "generator/album/album_tree.h"
+#include "generator/album/clip_facts.h"
 #include "generator/jobs/pacing.h"
 #include "generator/jobs/stop_signals.h"
 #include "generator/run/program_folder.h"
@@ -578,6 +581,9 @@ void MainWindow::formatChosen(const generator::AlbumFormat& format)
     if (!format.choiceFrames)
         oneChoiceFrame_->setChecked(false);
     oneChoiceFrame_->setEnabled(format.choiceFrames);
+    if (!report_ || !report_->isRunning())
+        startButton_->setEnabled(photoList_->chosenCount() > 0);
+    showPhotoCount();
 }
 
 void MainWindow::backgroundChosen(int option)
@@ -686,6 +692,22 @@ void MainWindow::showPhotoCount()
     QString text = photoCountText(chosen);
     if (left > 0)
         text += left == 1 ? QStringLiteral(" (1 laissée de côté)") : QStringLiteral(" (%1 laissées de côté)").arg(left);
+    // The modern album takes the folder's whole tree: its count, and a start for a folder
+    // whose photos all stand in sub-folders.
+    if (pageFormat_ == generator::PageFormat::modern && !photoFolder_.isEmpty()) {
+        try {
+            const generator::PhotoTree tree =
+                generator::walkPhotoTree(toNative(photoFolder_), toNative(webFolder_),
+                                         generator::kindsTakenHere(generator::albumFormat(pageFormat_).takes));
+            const qsizetype unticked = text.indexOf(QStringLiteral(" ("));
+            text = QString::fromStdString(generator::treeCountText(tree))
+                + (unticked < 0 ? QString() : text.mid(unticked));
+            if ((!report_ || !report_->isRunning()) && tree.top.photoCountAll() > 0)
+                startButton_->setEnabled(true);
+        } catch (const std::exception&) {
+            // The list above says what the folder holds.
+        }
+    }
     photoCount_->setText(text);
 }
 
@@ -806,6 +828,7 @@ generator::AlbumSettings MainWindow::albumSettings() const
     settings.photoFiles = photoList_->names();
     settings.programFolder = toNative(programFolder_);
     settings.pageFormat = pageFormat_;
+    settings.albumTree = pageFormat_ == generator::PageFormat::modern;
     settings.allThumbnailsInOneFrame = oneChoiceFrame_->isChecked();
     settings.thumbnailsPerFrame = generator::thumbnailsPerFrameFromText(perFrameBox_->text().toStdString());
     settings.backgroundMode = backgroundMode_;

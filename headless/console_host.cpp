@@ -105,6 +105,11 @@ void ConsoleHost::runEnded(const generator::RunOutcome& outcome)
 {
     using Ending = generator::RunOutcome::Ending;
     endProgress();
+    if (!outcome.leftOut.empty()) {
+        put(outcome.leftOut + (nameLeftOut_ ? " :\n" : " (--verbose les nomme)\n"), out_);
+        for (const std::string& name : nameLeftOut_ ? outcome.leftOutNames : std::vector<std::string>{})
+            put("  " + (terminal_ ? escapedForTerminal(name) : name) + "\n", out_);
+    }
     const std::string removed = generator::removedFilesText(outcome.removed);
     switch (outcome.ending) {
     case Ending::complete:

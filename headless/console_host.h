@@ -16,6 +16,9 @@ class ConsoleHost final : public generator::RunHost {
 public:
     ConsoleHost(std::string title, std::FILE* out, bool terminal);
 
+    // The files an album tree left out are named one a line, not only counted.
+    void nameLeftOut(bool names) { nameLeftOut_ = names; }
+
     std::optional<std::string> askTitle() override { return title_; }
     void setStatus(const std::string& text) override;
     void setProgress(int launched, int total) override;
@@ -41,6 +44,7 @@ private:
     bool terminal_;    // names are escaped
     bool progressBar_; // until the run has ended
     bool barShown_ = false;
+    bool nameLeftOut_ = false;
     int launched_ = 0;
     int total_ = 0;
     int finished_ = 0;

@@ -2,6 +2,7 @@
 
 #include "common/program_names.h"
 #include "generator/album/album_format.h"
+#include "generator/album/album_tree.h"
 #include "generator/album/clip_facts.h"
 #include "generator/album/generation_error.h"
 #include "generator/album/photo_list.h"
@@ -49,29 +50,38 @@ int headlessMain(int argc, char** argv)
     const generator::AlbumFormat& format = generator::albumFormat(settings.pageFormat);
     const generator::AlbumFormat& modern = generator::albumFormat(generator::PageFormat::modern);
     std::string leftOut;
+    std::string notEntered;
     try {
-        settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder, format.takes);
-        if (&format != &modern)
-            leftOut = generator::leftOutOfClassicText(generator::listAlbumPhotos(settings.photoFolder, modern.takes));
+        // A tree is walked by the run itself; a flat album is the folder's list.
+        if (!settings.albumTree) {
+            settings.photoFiles = generator::listAlbumPhotos(settings.photoFolder, format.takes);
+            if (&format != &modern)
+                leftOut =
+                    generator::leftOutOfClassicText(generator::listAlbumPhotos(settings.photoFolder, modern.takes));
+            notEntered = generator::subFoldersNotEntered(settings.photoFolder, settings.webFolder);
+        }
     } catch (const generator::GenerationError& error) {
         printError(error.what());
         return 2;
     }
-    if (&format == &modern && !generator::clipToolsPresent())
+    if (!settings.albumTree && &format == &modern && !generator::clipToolsPresent())
         leftOut = generator::withoutClips(settings.photoFiles);
-    if (settings.photoFiles.empty()) {
-        printError(&format == &modern ? "aucune photo ni vidéo dans « " + options.photos + " »"
-                                      : "aucune photo JPEG (*.jpg) dans « " + options.photos + " »");
+    if (!settings.albumTree && settings.photoFiles.empty()) {
+        printError((&format == &modern ? "aucune photo ni vidéo dans « " + options.photos + " »"
+                                       : "aucune photo JPEG (*.jpg) dans « " + options.photos + " »")
+                   + (notEntered.empty() ? std::string() : " ; " + notEntered));
         return 2;
     }
-    if (!leftOut.empty())
-        std::printf("%s\n", leftOut.c_str());
-
+    for (const std::string& line : {leftOut, notEntered}) {
+        if (!line.empty())
+            std::printf("%s\n", line.c_str());
+    }
     settings.programFolder = generator::programFolder();
     const generator::PageFragments fragments = generator::buildPageFragments();
 
     generator::catchStopSignals();
     ConsoleHost host(options.title, stdout, ::isatty(STDOUT_FILENO) == 1);
+    host.nameLeftOut(options.verbose);
     generator::RunSetup setup;
     setup.pacing = options.pace;
     setup.maxJobs = options.jobs;

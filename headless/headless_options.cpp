@@ -21,7 +21,8 @@ namespace {
 // clang-format off
 enum class Id {
     photos, web, title, format, perFrame, oneFrame, background, colour, sound, indexLink, noAuthorLinks,
-    lowerName, lowerExtension, originalUrl, highResUrl, order, downloads, address, pace, jobs, force, help, version
+    lowerName, lowerExtension, originalUrl, highResUrl, order, downloads, address, pace, jobs, force, flat, verbose,
+    help, version
 };
 // clang-format on
 
@@ -54,6 +55,8 @@ constexpr OptionRow kOptions[] = {
     {Id::pace, "pace", true},
     {Id::jobs, "jobs", true},
     {Id::force, "force", false},
+    {Id::flat, "flat", false},
+    {Id::verbose, "verbose", false},
     {Id::help, "help", false},
     {Id::version, "version", false},
 };
@@ -219,6 +222,8 @@ std::string apply(HeadlessOptions& o, Id id, const std::string& option, const st
             return bad("un nombre entier de 1 à " + std::to_string(kMostJobs));
         break;
     case Id::force: o.force = true; break;
+    case Id::flat: o.flat = true; break;
+    case Id::verbose: o.verbose = true; break;
     case Id::help: o.help = true; break;
     case Id::version: o.version = true; break;
     }
@@ -327,6 +332,7 @@ AlbumSettings settingsFromOptions(const HeadlessOptions& o)
     }
     settings.albumTitle = o.title;
     settings.photoOrder = o.order;
+    settings.albumTree = o.format == PageFormat::modern && !o.flat;
     settings.downloads = o.downloads;
     settings.address = o.address;
     return settings;
@@ -374,11 +380,19 @@ std::string headlessHelpText()
           "                                    clock : une pause après chaque lancement\n"
           "  --jobs N                          réductions simultanées (nombre de processeurs)\n"
           "  --force                           refait toutes les images, même celles à jour\n"
+          "  --flat                            modern : le seul répertoire --photos, sans\n"
+          "                                    ses sous-répertoires\n"
+          "  --verbose                         nomme chaque fichier laissé de côté\n"
           "  --help, --version                 cette aide, la version\n"
           "\n"
+          "Avec modern, chaque sous-répertoire qui contient des photos devient un album, avec\n"
+          "son chemin de retour ; un fichier album.txt y règle titre, description, couverture,\n"
+          "ordre (nom, date, date décroissante) et masquer. Les fichiers qui ne sont pas des\n"
+          "photos JPEG sont comptés à la fin.\n"
+          "\n"
           "Une nouvelle réalisation dans le même répertoire --web ne refait que les images\n"
-          "dont la photo a changé (le fichier caché .varnook-images s'en souvient) ; les pages\n"
-          "sont toujours réécrites. À la fin, toutes les images nommées par les pages sont\n"
+          "dont la photo a changé (le fichier caché .varnook-images s'en souvient) ; une page\n"
+          "qui serait identique n'est pas réécrite. À la fin, toutes les images nommées par les pages sont\n"
           "vérifiées. Statut de sortie :\n"
           "0 album complet, 1 échec ou images manquantes (listées), 2 option erronée (rien\n"
           "n'est écrit).\n";

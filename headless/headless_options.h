@@ -35,6 +35,8 @@ struct HeadlessOptions {
     generator::Pacing pace = generator::Pacing::jobs;
     int jobs = 0; // 0: one per processor
     bool force = false;
+    bool flat = false;    // modern: the photo folder alone, not its tree
+    bool verbose = false; // name each file left out
 };
 
 struct ParsedOptions {

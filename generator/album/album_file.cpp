@@ -1,6 +1,7 @@
 #include "generator/album/album_file.h"
 
 #include "common/atomic_file.h"
+#include "generator/album/photo_names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,23 +36,92 @@ std::string trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// The value of a "exclure : NAME" line, or nothing for any other line.
-std::optional<std::string> excludedName(const std::string& line)
+std::string lowerAscii(std::string text)
 {
-    const std::string text = trimmed(line);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// A line's key (in small letters) and value; nothing for a blank line or a comment, an
+// empty key for a line without a colon.
+struct KeyValue {
+    std::string key;
+    std::string value;
+};
+
+std::optional<KeyValue> keyValueOf(const std::string& line)
+{
+    std::string text = trimmed(line);
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) // a byte-order mark some editors put first
+        text = trimmed(text.substr(3));
     if (text.empty() || text.front() == '#')
         return std::nullopt;
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
+        return KeyValue{};
+    return KeyValue{lowerAscii(trimmed(text.substr(0, colon))), trimmed(text.substr(colon + 1))};
+}
+
+// The value of a "exclure : NAME" line, or nothing for any other line.
+std::optional<std::string> excludedName(const std::string& line)
+{
+    const std::optional<KeyValue> pair = keyValueOf(line);
+    if (!pair || pair->key != kExcludeKey || pair->value.empty())
         return std::nullopt;
-    std::string key = trimmed(text.substr(0, colon));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (key != kExcludeKey)
-        return std::nullopt;
-    std::string name = trimmed(text.substr(colon + 1));
-    if (name.empty())
-        return std::nullopt;
-    return name;
+    return pair->value;
+}
+
+std::optional<AlbumOrder> orderOf(const std::string& value)
+{
+    const std::string word = lowerCase(value);
+    if (word == "nom")
+        return AlbumOrder::name;
+    if (word == "date")
+        return AlbumOrder::date;
+    if (word == "date décroissante" || word == "date decroissante")
+        return AlbumOrder::dateNewestFirst;
+    return std::nullopt;
+}
+
+std::optional<bool> yesNoOf(const std::string& value)
+{
+    const std::string word = lowerAscii(value);
+    if (word == "oui" || word.empty())
+        return true;
+    if (word == "non")
+        return false;
+    return std::nullopt;
+}
+
+// Takes one key's value into the settings; the reason it cannot, or "".
+std::string takeLine(AlbumFileSettings& settings, const KeyValue& pair)
+{
+    if (pair.key.empty())
+        return "ligne sans « : » entre la clé et la valeur";
+    if (pair.key == "masquer") {
+        const std::optional<bool> hidden = yesNoOf(pair.value);
+        if (!hidden)
+            return "« masquer » vaut « oui » ou « non », pas « " + pair.value + " »";
+        settings.hidden = *hidden;
+        return {};
+    }
+    if (pair.value.empty())
+        return "la clé « " + pair.key + " » n'a pas de valeur";
+    if (pair.key == kExcludeKey)
+        settings.excluded.push_back(pair.value);
+    else if (pair.key == "titre")
+        settings.title = pair.value;
+    else if (pair.key == "description")
+        settings.description = pair.value;
+    else if (pair.key == "couverture")
+        settings.cover = pair.value;
+    else if (pair.key == "ordre") {
+        settings.order = orderOf(pair.value);
+        if (!settings.order)
+            return "ordre « " + pair.value + " » inconnu (nom, date ou date décroissante)";
+    } else
+        return "clé « " + pair.key + " » inconnue (titre, description, couverture, ordre, masquer ou exclure)";
+    return {};
 }
 
 std::vector<std::string> linesOf(const std::string& path)
@@ -67,6 +137,22 @@ std::vector<std::string> linesOf(const std::string& path)
 }
 
 } // namespace
+
+AlbumFileSettings readAlbumFile(const std::string& folder, const std::string& shownFolder)
+{
+    AlbumFileSettings settings;
+    const std::vector<std::string> lines = linesOf(pathIn(folder));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::optional<KeyValue> pair = keyValueOf(lines[i]);
+        if (!pair)
+            continue;
+        const std::string why = takeLine(settings, *pair);
+        if (!why.empty())
+            settings.problems.push_back("« " + shownFolder + kAlbumFile + " », ligne " + std::to_string(i + 1) + " : "
+                                        + why + " ; ligne ignorée");
+    }
+    return settings;
+}
 
 std::vector<std::string> excludedPhotos(const std::string& folder)
 {

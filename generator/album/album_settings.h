@@ -59,6 +59,12 @@ struct AlbumSettings {
     // anything (planPhotoPages). Fixed for the run: every writer links to the same page
     // even if a case flag changes meanwhile.
     std::vector<std::string> photoPages;
+    // The modern album made of the photo folder's whole tree of folders: the run walks it
+    // and fills photoFiles with paths under photoFolder ("2024/Italie/IMG_1.jpg").
+    bool albumTree = false;
+    // Each photo's name in the album's pictures, when it is not its listed name (photos of
+    // a tree share one folder of pictures a size, so a sub-album's names carry its path).
+    std::vector<std::string> albumNames;
 
     // Pictures per photo, from the format, so it can never disagree with it; 0 when they
     // depend on each photo (the modern album).

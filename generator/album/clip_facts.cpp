@@ -145,6 +145,11 @@ bool clipToolsPresent()
     return present;
 }
 
+TakesKind kindsTakenHere(TakesKind takes)
+{
+    return takes(MediaKind::Clip) && !clipToolsPresent() ? isStillPhoto : takes;
+}
+
 std::string clipCopyExtension(const ClipFacts& facts, const std::string& ownExtension)
 {
     const bool mp4Audio = facts.audio.empty() || facts.audio == "aac" || facts.audio == "mp3";

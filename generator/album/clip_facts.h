@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/album/media_kind.h"
+
 #include <string>
 
 namespace generator {
@@ -20,6 +22,9 @@ ClipFacts probeClip(const std::string& path);
 
 // True when the ffmpeg and ffprobe programs are on the PATH: without them clips are left out.
 bool clipToolsPresent();
+
+// The kinds a format takes on this machine: its own, less the clips where ffmpeg is missing.
+TakesKind kindsTakenHere(TakesKind takes);
 
 // The file the album offers of a clip, copied without re-encoding: "mp4" for H.264 and HEVC
 // with AAC or MP3 sound or none (HEVC plays in Safari and, with the hardware for it, in Chromium; not in Firefox), "webm"

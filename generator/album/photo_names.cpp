@@ -222,14 +222,16 @@ namespace {
 void refuseNamesTooLong(const AlbumSettings& settings, std::size_t nameLimit)
 {
     std::vector<std::string> tooLong;
-    for (const std::string& name : settings.photoFiles) {
+    const std::vector<std::string>& named = namesOfPictures(settings);
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        const std::string& name = named[i];
         std::size_t longest = 0;
         for (const bool upperName : {true, false}) {
             for (const bool upperExtension : {true, false})
                 longest = std::max(longest, adjustedName(name, upperName, upperExtension).size());
         }
         if (longest > nameLimit)
-            tooLong.push_back(name);
+            tooLong.push_back(settings.photoFiles[i]);
     }
     if (tooLong.empty())
         return;
@@ -249,7 +251,7 @@ void refuseNamesTooLong(const AlbumSettings& settings, std::size_t nameLimit)
 
 std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size_t nameLimit)
 {
-    const std::vector<std::string>& listed = settings.photoFiles;
+    const std::vector<std::string>& listed = namesOfPictures(settings);
     std::vector<std::string> images;
     for (const std::string& name : listed)
         images.push_back(adjustedName(name, settings.upperCaseName, settings.upperCaseExtension));
@@ -306,11 +308,17 @@ std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size
     return pages;
 }
 
+const std::vector<std::string>& namesOfPictures(const AlbumSettings& settings)
+{
+    return settings.albumNames.size() == settings.photoFiles.size() ? settings.albumNames : settings.photoFiles;
+}
+
 std::string photoPageOf(const AlbumSettings& settings, std::size_t photo)
 {
     if (settings.photoPages.size() == settings.photoFiles.size())
         return settings.photoPages[photo];
-    return photoPageName(adjustedName(settings.photoFiles[photo], settings.upperCaseName, settings.upperCaseExtension));
+    return photoPageName(
+        adjustedName(namesOfPictures(settings)[photo], settings.upperCaseName, settings.upperCaseExtension));
 }
 
 std::string pageNumberText(int number)

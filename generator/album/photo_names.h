@@ -38,6 +38,10 @@ std::string fittedPageName(std::string_view page, std::size_t nameLimit);
 // says what to rename.
 std::vector<std::string> planPhotoPages(const AlbumSettings& settings, std::size_t nameLimit = 255);
 
+// The names the album's pictures are made from: settings.albumNames when it names every
+// photo, else photoFiles.
+const std::vector<std::string>& namesOfPictures(const AlbumSettings& settings);
+
 // The page of photoFiles[photo]: the run's planned name, or for a writer called outside a
 // run the rule's name under the current case flags.
 std::string photoPageOf(const AlbumSettings& settings, std::size_t photo);

@@ -5,6 +5,7 @@
 #include "generator/album/album_layout.h"
 #include "generator/album/page_text.h"
 #include "generator/classic/ftp_links.h"
+#include "generator/modern/tree_plan.h"
 #include "generator/run/data_files.h"
 
 #include <algorithm>
@@ -126,9 +127,42 @@ std::string tileAnchor(std::size_t photo)
     return "p" + std::to_string(photo + 1);
 }
 
-int indexPageOf(std::size_t photo)
+// The index page that shows the photo's tile, after the album's sub-albums'.
+int indexPageOf(const AlbumPlace& place, std::size_t photo)
 {
-    return static_cast<int>(photo / kModernTilesPerPage);
+    return static_cast<int>((place.subAlbums.size() + photo) / kModernTilesPerPage);
+}
+
+// From the album's folder back to the web folder: "", "../", "../../".
+std::string rootOf(const AlbumPlace& place)
+{
+    std::string root;
+    for (const char c : place.folder) {
+        if (c == '/')
+            root += "../";
+    }
+    return root;
+}
+
+// The path back to the top, "Accueil › 2024 › Italie", as links from a page toRoot away
+// from the web folder; on the album's own index the last step is no link.
+std::string crumbsOf(const AlbumPlace& place, const std::string& toRoot, bool onAlbumPage)
+{
+    if (!place.inTree)
+        return {};
+    std::vector<std::pair<std::string, std::string>> steps = place.above;
+    steps.emplace_back(place.folder, place.title);
+    std::string html;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::string title = i == 0 ? std::string("Accueil") : nameForText(steps[i].second);
+        if (i > 0)
+            html += " <span aria-hidden=\"true\">›</span> ";
+        if (onAlbumPage && i + 1 == steps.size())
+            html += "<span aria-current=\"page\">" + title + "</span>";
+        else
+            html += "<a href=\"" + toRoot + steps[i].first + "index.html\">" + title + "</a>";
+    }
+    return html;
 }
 
 std::string srcsetOf(const std::string& prefix, const std::vector<ModernCopy>& copies, const std::string& name)
@@ -175,6 +209,90 @@ std::string cameraOf(const PhotoFacts& facts)
     return facts.make + " " + facts.model;
 }
 
+// "0:07", "12:34", "1:02:03".
+std::string clipLength(double seconds)
+{
+    const long whole = std::lround(std::max(seconds, 0.0));
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+std::string photoTile(const ModernTemplates& templates, const ModernPhoto& photo, const std::string& root,
+                      const std::string& anchor, bool lazy)
+{
+    const std::string name = linkName(photo.adjusted);
+    const ModernCopy& small = photo.thumbnails.front();
+    TemplateValues tile{
+        {"anchor", anchor},
+        {"page", root + kModernPhotoFolder + "/" + linkName(photo.page)},
+        {"src", root + modernImageLink(small.step) + name},
+        {"srcset", srcsetOf(root, photo.thumbnails, name)},
+        {"width", std::to_string(small.width)},
+        {"height", std::to_string(small.height)},
+        {"name", nameForText(shownName(photo))},
+    };
+    if (photo.facts.clip)
+        tile["length"] = clipLength(photo.facts.clip->seconds);
+    if (lazy)
+        tile["lazy"] = "1";
+    return fillTemplate(templates.tile, tile);
+}
+
+std::string albumTile(const ModernTemplates& templates, const AlbumPlace::SubAlbum& album, const AlbumPlace& place,
+                      const std::string& root, bool lazy)
+{
+    TemplateValues tile{
+        {"page", album.folder.substr(place.folder.size()) + "index.html"},
+        {"name", nameForText(album.title)},
+        {"count", photoCount(album.photos)},
+        {"span", album.span},
+    };
+    if (album.cover) {
+        const std::string name = linkName(album.cover->adjusted);
+        const ModernCopy& small = album.cover->thumbnails.front();
+        tile["src"] = root + modernImageLink(small.step) + name;
+        tile["srcset"] = srcsetOf(root, album.cover->thumbnails, name);
+        tile["width"] = std::to_string(small.width);
+        tile["height"] = std::to_string(small.height);
+    }
+    if (lazy)
+        tile["lazy"] = "1";
+    return fillTemplate(templates.albumTile, tile);
+}
+
+// The photo a page's preview shows: its first photo tile's, or its first sub-album's cover.
+const ModernPhoto* firstShownPhoto(std::span<const ModernPhoto> photos, int page, const AlbumPlace& place)
+{
+    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
+    if (first < place.subAlbums.size())
+        return place.subAlbums[first].cover;
+    return first - place.subAlbums.size() < photos.size() ? &photos[first - place.subAlbums.size()] : nullptr;
+}
+
+// The page's tiles: the album's sub-albums first, then its photos, a page's worth.
+std::string tilesOf(const ModernTemplates& templates, std::span<const ModernPhoto> photos, int page,
+                    const AlbumPlace& place)
+{
+    const std::string root = rootOf(place);
+    const std::size_t subs = place.subAlbums.size();
+    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
+    const std::size_t end = std::min(subs + photos.size(), first + kModernTilesPerPage);
+    std::string tiles;
+    for (std::size_t i = first; i < end; ++i) {
+        // The first row shows at once; the rest loads as it scrolls into view.
+        const bool lazy = i - first >= 4;
+        if (i < subs)
+            tiles += albumTile(templates, place.subAlbums[i], place, root, lazy) + "\n";
+        else
+            tiles += photoTile(templates, photos[i - subs], root, tileAnchor(i - subs), lazy) + "\n";
+    }
+    return tiles;
+}
+
 // The copy a page names where one picture must do (a preview, a browser without srcset):
 // the largest up to 1280 pixels.
 const ModernCopy& everydayCopy(const ModernPhoto& photo)
@@ -212,11 +330,13 @@ void addInfoValues(TemplateValues& values, const AlbumSettings& settings, const 
     values["camera"] = nameForText(cameraOf(photo.facts));
     values["exposure"] = frenchExposure(photo.facts.exposure);
     const ModernCopy& largest = photo.copies.back();
-    const std::size_t dot = photo.listed.rfind('.');
-    const std::string stem = dot == std::string::npos ? photo.listed : photo.listed.substr(0, dot);
+    // A photo of a tree is listed with its folders; what is downloaded has the file's name.
+    const std::string fileName = photo.listed.substr(photo.listed.rfind('/') + 1);
+    const std::size_t dot = fileName.rfind('.');
+    const std::string stem = dot == std::string::npos ? fileName : fileName.substr(0, dot);
     if (settings.downloads == Downloads::original) {
-        values["download"] = "../" + std::string(kModernOriginalFolder) + "/" + linkName(photo.listed);
-        values["downloadname"] = nameForText(photo.listed);
+        values["download"] = "../" + std::string(kModernOriginalFolder) + "/" + linkName(photo.unique);
+        values["downloadname"] = nameForText(fileName);
         values["downloadlabel"] = "Original";
     } else {
         values["download"] = "../" + modernImageLink(largest.step) + linkName(photo.adjusted);
@@ -265,13 +385,14 @@ ModernTemplates readModernTemplates(const std::string& programFolder)
     ModernTemplates templates;
     templates.index = readTemplate(programFolder, "index.html");
     templates.tile = readTemplate(programFolder, "tile.html");
+    templates.albumTile = readTemplate(programFolder, "album-tile.html");
     templates.pageLink = readTemplate(programFolder, "page-link.html");
     templates.photo = readTemplate(programFolder, "photo.html");
     templates.clip = readTemplate(programFolder, "clip.html");
     templates.style = readTemplate(programFolder, kModernStyleFile);
     templates.script = readTemplate(programFolder, kModernScriptFile);
     // A piece ends with its line break in the file; the pages put their own around it.
-    for (std::string* piece : {&templates.tile, &templates.pageLink, &templates.clip}) {
+    for (std::string* piece : {&templates.tile, &templates.albumTile, &templates.pageLink, &templates.clip}) {
         while (!piece->empty() && (piece->back() == '\n' || piece->back() == '\r'))
             piece->pop_back();
     }
@@ -324,6 +445,32 @@ int modernIndexPageCount(std::size_t photos)
     return std::max(1, splitIntoPages(static_cast<int>(photos), kModernTilesPerPage).pageCount());
 }
 
+int modernIndexPageCount(const AlbumPlace& place, std::size_t photos)
+{
+    return modernIndexPageCount(place.subAlbums.size() + photos);
+}
+
+AlbumPlace albumPlaceOf(const AlbumPlan& plan, std::size_t index)
+{
+    const PlannedAlbum& album = plan.albums.at(index);
+    AlbumPlace place;
+    place.inTree = true;
+    place.folder = album.folder;
+    place.title = album.parent < 0 ? std::string() : album.title;
+    place.description = album.description;
+    place.allPhotos = album.allPhotos;
+    for (int up = album.parent; up >= 0; up = plan.albums[static_cast<std::size_t>(up)].parent) {
+        const PlannedAlbum& above = plan.albums[static_cast<std::size_t>(up)];
+        place.above.emplace(place.above.begin(), above.folder, above.title);
+    }
+    for (const std::size_t child : album.children) {
+        const PlannedAlbum& sub = plan.albums[child];
+        place.subAlbums.push_back(
+            {sub.folder, sub.title, sub.cover ? &plan.photos[*sub.cover] : nullptr, sub.allPhotos, dateSpan(sub)});
+    }
+    return place;
+}
+
 void settleModernBackground(AlbumSettings& settings)
 {
     if (settings.backgroundChosen)
@@ -348,23 +495,13 @@ std::string shownName(const ModernPhoto& photo)
 {
     if (!photo.facts.caption.empty())
         return photo.facts.caption;
-    const std::size_t dot = photo.listed.rfind('.');
-    return dot == std::string::npos || dot == 0 ? photo.listed : photo.listed.substr(0, dot);
+    // A photo of a tree is listed with its folders, which the path back shows already.
+    const std::string file = photo.listed.substr(photo.listed.rfind('/') + 1);
+    const std::size_t dot = file.rfind('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
 
 namespace {
-
-// "0:07", "12:34", "1:02:03".
-std::string clipLength(double seconds)
-{
-    const long whole = std::lround(std::max(seconds, 0.0));
-    char text[32];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    return text;
-}
 
 // The video in place of the photo, its poster the copy the photo would show.
 std::string clipStage(const ModernTemplates& templates, const ModernPhoto& photo, const std::string& poster,
@@ -388,12 +525,21 @@ std::string clipStage(const ModernTemplates& templates, const ModernPhoto& photo
 } // namespace
 
 std::string modernIndexText(const ModernTemplates& templates, const AlbumSettings& settings,
-                            const std::vector<ModernPhoto>& photos, int page)
+                            std::span<const ModernPhoto> photos, int page, const AlbumPlace& place)
 {
     TemplateValues values = commonValues(settings);
-    const int pageCount = modernIndexPageCount(photos.size());
-    values["count"] = photoCount(photos.size());
-    values["description"] = "Album photo « " + values["plaintitle"] + " » : " + photoCount(photos.size()) + ".";
+    const std::string root = rootOf(place);
+    const int pageCount = modernIndexPageCount(place, photos.size());
+    const std::size_t shownCount = place.inTree ? place.allPhotos : photos.size();
+    values["count"] = photoCount(shownCount);
+    if (!place.title.empty()) {
+        values["title"] = nameForText(place.title);
+        values["plaintitle"] = nameForText(place.title) + " - " + values["plaintitle"];
+    }
+    values["description"] = "Album photo « " + values["plaintitle"] + " » : " + photoCount(shownCount) + ".";
+    values["root"] = root;
+    values["crumbs"] = crumbsOf(place, root, true);
+    values["albumdescription"] = nameForText(place.description);
     if (pageCount > 1) {
         values["pagenumber"] = std::to_string(page + 1);
         values["pagecount"] = std::to_string(pageCount);
@@ -413,44 +559,19 @@ std::string modernIndexText(const ModernTemplates& templates, const AlbumSetting
     if (settings.linkToIndex)
         values["backlink"] = "1";
     if (settings.downloads == Downloads::original)
-        values["zip"] = kModernZipFile;
-    const std::size_t shownFirst = static_cast<std::size_t>(page) * kModernTilesPerPage;
+        values["zip"] = root + kModernZipFile;
     values["ogtags"] = openGraphTags(settings, values["plaintitle"], values["description"],
-                                     shownFirst < photos.size() ? &photos[shownFirst] : nullptr, modernIndexName(page));
+                                     firstShownPhoto(photos, page, place), place.folder + modernIndexName(page));
     if (settings.soundChoice == SoundChoice::mp3)
         values["sound"] = "son.mp3";
     else if (settings.soundChoice == SoundChoice::wav)
         values["sound"] = "son.wav";
-
-    std::string tiles;
-    const std::size_t first = static_cast<std::size_t>(page) * kModernTilesPerPage;
-    const std::size_t end = std::min(photos.size(), first + kModernTilesPerPage);
-    for (std::size_t i = first; i < end; ++i) {
-        const ModernPhoto& photo = photos[i];
-        const std::string name = linkName(photo.adjusted);
-        const ModernCopy& small = photo.thumbnails.front();
-        TemplateValues tile{
-            {"anchor", tileAnchor(i)},
-            {"page", std::string(kModernPhotoFolder) + "/" + linkName(photo.page)},
-            {"src", modernImageLink(small.step) + name},
-            {"srcset", srcsetOf("", photo.thumbnails, name)},
-            {"width", std::to_string(small.width)},
-            {"height", std::to_string(small.height)},
-            {"name", nameForText(shownName(photo))},
-        };
-        if (photo.facts.clip)
-            tile["length"] = clipLength(photo.facts.clip->seconds);
-        // The first row shows at once; the rest loads as it scrolls into view.
-        if (i - first >= 4)
-            tile["lazy"] = "1";
-        tiles += fillTemplate(templates.tile, tile) + "\n";
-    }
-    values["tiles"] = tiles;
+    values["tiles"] = tilesOf(templates, photos, page, place);
     return fillTemplate(templates.index, values);
 }
 
 std::string modernPhotoText(const ModernTemplates& templates, const AlbumSettings& settings,
-                            const std::vector<ModernPhoto>& photos, std::size_t index)
+                            std::span<const ModernPhoto> photos, std::size_t index, const AlbumPlace& place)
 {
     const ModernPhoto& photo = photos[index];
     TemplateValues values = commonValues(settings);
@@ -460,7 +581,8 @@ std::string modernPhotoText(const ModernTemplates& templates, const AlbumSetting
     addInfoValues(values, settings, photo);
     values["number"] = std::to_string(index + 1);
     values["total"] = std::to_string(photos.size());
-    values["indexpage"] = "../" + modernIndexName(indexPageOf(index)) + "#" + tileAnchor(index);
+    values["indexpage"] = "../" + place.folder + modernIndexName(indexPageOf(place, index)) + "#" + tileAnchor(index);
+    values["crumbs"] = crumbsOf(place, "../", false);
     if (photo.facts.clip)
         values["clip"] = clipStage(templates, photo, values["src"], photo.copies.back());
     std::string description = shown + ", photo " + values["number"] + " sur " + values["total"] + " de l'album « "

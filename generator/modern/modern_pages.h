@@ -6,6 +6,7 @@
 #include "generator/run/album_plan.h"
 
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@ namespace generator {
 struct ModernTemplates {
     std::string index;
     std::string tile;
+    std::string albumTile;
     std::string pageLink;
     std::string photo;
     std::string clip; // a clip's stage on its page, in place of the photo's
@@ -59,9 +61,35 @@ double contrastRatio(std::string_view first, std::string_view second);
 // The name a photo's page shows: its caption, or else its listed name without extension.
 std::string shownName(const ModernPhoto& photo);
 
+// Where an album's pages stand in a tree of albums; the default, for the album of one
+// folder, is no tree.
+struct AlbumPlace {
+    bool inTree = false;
+    std::string folder; // the album's folder under the web folder, "/" after each step
+    std::string title;  // plain UTF-8; empty for the top, which takes the settings' title
+    std::string description;
+    std::size_t allPhotos = 0;
+    // The albums from the top down to this one's parent: their folders and titles.
+    std::vector<std::pair<std::string, std::string>> above;
+    struct SubAlbum {
+        std::string folder; // under the web folder
+        std::string title;
+        const ModernPhoto* cover = nullptr;
+        std::size_t photos = 0; // all levels
+        std::string span;       // "juillet 2024"
+    };
+    std::vector<SubAlbum> subAlbums;
+};
+
+// The place of the plan's album number `album` (plan.albums).
+AlbumPlace albumPlaceOf(const AlbumPlan& plan, std::size_t album);
+
+// The index pages an album needs: its sub-albums' tiles first, then its photos'.
+int modernIndexPageCount(const AlbumPlace& place, std::size_t photos);
+
 std::string modernIndexText(const ModernTemplates& templates, const AlbumSettings& settings,
-                            const std::vector<ModernPhoto>& photos, int page);
+                            std::span<const ModernPhoto> photos, int page, const AlbumPlace& place = {});
 std::string modernPhotoText(const ModernTemplates& templates, const AlbumSettings& settings,
-                            const std::vector<ModernPhoto>& photos, std::size_t photo);
+                            std::span<const ModernPhoto> photos, std::size_t photo, const AlbumPlace& place = {});
 
 } // namespace generator

@@ -37,14 +37,21 @@ void planModernFiles(const AlbumSettings& settings, AlbumPlan& plan)
         files.emplace_back(kBackgroundFile);
     files.emplace_back(kModernStyleFile);
     files.emplace_back(kModernScriptFile);
-    for (int page = 0; page < modernIndexPageCount(plan.photos.size()); ++page)
-        files.push_back(modernIndexName(page));
+    if (plan.albums.empty()) {
+        for (int page = 0; page < modernIndexPageCount(plan.photos.size()); ++page)
+            files.push_back(modernIndexName(page));
+    }
+    // A tree's albums each have their index pages, sub-album tiles first.
+    for (const PlannedAlbum& album : plan.albums) {
+        for (int page = 0; page < modernIndexPageCount(album.children.size() + album.photoCount); ++page)
+            files.push_back(album.folder + modernIndexName(page));
+    }
     for (const PlannedPhoto& photo : plan.photos)
         files.push_back(std::string(kModernPhotoFolder) + kSeparator + photo.page);
     if (settings.downloads != Downloads::original)
         return;
     for (const PlannedPhoto& photo : plan.photos)
-        files.push_back(std::string(kModernOriginalFolder) + kSeparator + photo.listed);
+        files.push_back(std::string(kModernOriginalFolder) + kSeparator + photo.unique);
     files.emplace_back(kModernZipFile);
     files.emplace_back(kModernZipRecordFile);
 }

@@ -96,14 +96,15 @@ std::vector<std::string> pictureNames(const AlbumSettings& settings)
     const bool upper = settings.upperCaseExtension;
     std::vector<std::string> names;
     std::map<std::string, int> stems;
-    for (const std::string& listed : settings.photoFiles) {
+    const std::vector<std::string>& named = namesOfPictures(settings);
+    for (const std::string& listed : named) {
         names.push_back(adjustedName(listed, settings.upperCaseName, upper));
         ++stems[lowerCase(withoutExtension(listed))];
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (mediaKindOfName(settings.photoFiles[i]) == MediaKind::Jpeg)
+        if (mediaKindOfName(named[i]) == MediaKind::Jpeg)
             continue;
-        const bool shared = stems[lowerCase(withoutExtension(settings.photoFiles[i]))] > 1;
+        const bool shared = stems[lowerCase(withoutExtension(named[i]))] > 1;
         names[i] = (shared ? names[i] : withoutExtension(names[i])) + (upper ? ".JPG" : ".jpg");
     }
     return names;
@@ -111,7 +112,7 @@ std::vector<std::string> pictureNames(const AlbumSettings& settings)
 
 } // namespace
 
-AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts)
+AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts, std::vector<PlannedAlbum> albums)
 {
     const std::vector<std::string> pictures = pictureNames(settings);
     const AlbumFormat& format = albumFormat(settings.pageFormat);
@@ -120,6 +121,11 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
     for (std::size_t i = 0; i < plan.photos.size(); ++i) {
         PlannedPhoto& photo = plan.photos[i];
         photo.listed = settings.photoFiles[i];
+        photo.unique = namesOfPictures(settings)[i];
+        // The case flags change the file's name, not the folders of a tree above it.
+        const std::size_t folderEnd = photo.listed.rfind('/') + 1;
+        photo.original = photo.listed.substr(0, folderEnd)
+            + adjustedName(photo.listed.substr(folderEnd), settings.upperCaseName, settings.upperCaseExtension);
         photo.adjusted = pictures[i];
         photo.page = photoPageOf(settings, i);
         if (i < facts.size())
@@ -133,6 +139,7 @@ AlbumPlan planAlbum(const AlbumSettings& settings, std::vector<PhotoFacts> facts
         photo.job.album = settings.webFolder;
         format.planPictures(format, photo);
     }
+    plan.albums = std::move(albums);
     format.planFiles(settings, plan);
     return plan;
 }

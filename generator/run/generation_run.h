@@ -16,6 +16,13 @@ class WebFolderLock;
 class AlbumFolders;
 struct AlbumPlan;
 
+// What a run that walks the photo folder's tree has to tell besides its pictures.
+struct WalkReport {
+    std::vector<std::string> problems; // folders not read, loops, album files' bad lines (French)
+    std::string leftOut;               // "3 vidéos et 2 autres fichiers laissés de côté", or empty
+    std::vector<std::string> leftOutNames;
+};
+
 // What a run works with besides the settings and the host.
 struct RunTools {
     const PageFragments& fragments;
@@ -27,6 +34,8 @@ struct RunTools {
     // The album's folders, opened by the run when it reaches them and shared with whoever
     // launches its jobs and checks its pictures; none: the run holds its own.
     AlbumFolders* folders = nullptr;
+    // Filled by a run that walks a tree of albums; none: what it says is dropped.
+    WalkReport* walk = nullptr;
     // Learns the album's plan once it is made, before the first write.
     std::function<void(const AlbumPlan&)> planned = {};
 };

@@ -79,10 +79,11 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     spawner.onJobEnded = [&](const SpawnLauncher::Job& process) { chain.processEnded(process); };
 
     RunOutcome outcome;
+    WalkReport walk;
     std::vector<std::uint64_t> plannedPaths; // every path the plan writes, once planned
     bool wasPlanned = false;
     try {
-        RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders};
+        RunTools tools{fragments, chain.head(), pacing, &webFolderLock, &folders, &walk};
         tools.planned = [&](const AlbumPlan& plan) {
             const std::vector<std::string> files = plannedFiles(plan);
             // The format's own folders are made even when no picture goes in them.
@@ -110,6 +111,10 @@ RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments
     // Only a run that walked its whole plan knows what the album no longer holds.
     outcome.removed = chain.save(plannedPaths, wasPlanned && outcome.ending == RunOutcome::Ending::complete);
     outcome.upToDatePictures = counts.upToDate;
+    for (const std::string& problem : walk.problems)
+        pictures.albumProblem(problem);
+    outcome.leftOut = walk.leftOut;
+    outcome.leftOutNames = walk.leftOutNames;
     finishOutcome(outcome, settings, folders, pictures);
     // Every job has ended and the record is saved: the next run may start while this
     // one's end is shown (a message box may stay open).

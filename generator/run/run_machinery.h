@@ -50,6 +50,10 @@ struct RunOutcome {
     // manquante", a sub-folder moved during the run). Never a command line.
     std::vector<std::string> problems;
     std::string error;
+    // What the album tree did not take: "3 vidéos et 2 autres fichiers laissés de côté",
+    // and those files' paths under the photo folder; empty for an album of one folder.
+    std::string leftOut;
+    std::vector<std::string> leftOutNames;
     std::string entryPage; // the page to open: index.html, or page00.html without frames
     // What an earlier run made that the album no longer holds, removed once the run had
     // walked its whole plan; a stopped or failed run removes nothing.
@@ -59,12 +63,13 @@ struct RunOutcome {
 // One album from settings: the generation run with its resizer jobs, paced as chosen,
 // waited for, and every picture the pages name checked. A picture that the web folder's
 // record shows made from the same photo, at the same size, under the same rules, and
-// still as it was written, is not made again; pages are always written. A photo that
-// cannot be read when its turn comes, or whose job fails, costs its own pictures only: the
-// run goes on and ends incomplete. Pages, pictures and jobs write through the album's
-// folders opened once (AlbumFolders). The record names every file and folder the album
-// holds; a run that walked its whole plan removes what an earlier one made and the plan no
-// longer holds (outcome.removed). Ends with host.runEnded(outcome)
+// still as it was written, is not made again; a page whose bytes would not change is
+// left as it is. A photo that cannot be read when its turn comes, or whose job fails,
+// costs its own pictures only: the run goes on and ends incomplete. Pages, pictures and
+// jobs write through the album's folders opened once (AlbumFolders). The record names
+// every file and folder the album holds; a run that walked its whole plan removes what an
+// earlier one made and the plan no longer holds (outcome.removed). Ends with
+// host.runEnded(outcome)
 // and returns the outcome. The host's controls stay busy until the jobs have ended.
 RunOutcome makeAlbum(AlbumSettings& settings, RunHost& host, const PageFragments& fragments,
                      const RunSetup& setup = {});

@@ -19,7 +19,8 @@ void writePage(AlbumFolders& folders, const std::string& path, const std::string
 void writePage(AlbumFolders* folders, const std::string& path, const std::string& text);
 
 // Writes the bytes at path atomically (common::writeFileAtomically, whose std::system_error
-// it lets through), through the folders when there are some, else to the path.
+// it lets through), through the folders when there are some, else to the path. Through the
+// folders, a regular file that holds these very bytes already is left as it is.
 void writeAlbumFile(AlbumFolders* folders, const std::string& path, const std::string& bytes);
 
 } // namespace generator

@@ -1,8 +1,9 @@
 // Opens the modern album in Chromium as people would, from disk and from a loopback host,
 // and has Lighthouse measure its index and a photo page. Prints one line per check and a
 // closing "N passed, N failed" line; exits 1 when a check failed.
-// Usage: node checks.mjs WORK [pages|colour|viewer|all] (WORK holds photos/ and album/;
-// viewer: the photo page's tools, on an album made with --downloads original --address)
+// Usage: node checks.mjs WORK [pages|colour|viewer|all|tree] (WORK holds photos/ and album/;
+// viewer: the photo page's tools, on an album made with --downloads original --address;
+// tree: the album of a folder tree, with its path back on every page)
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
@@ -14,9 +15,10 @@ import lighthouse from "lighthouse";
 
 const work = path.resolve(process.argv[2]);
 const mode = process.argv[3] || "all";
-const viewerOnly = mode === "viewer";
 const pagesToo = mode === "pages" || mode === "all";
 const colourToo = mode === "colour" || mode === "all";
+const treeToo = mode === "tree";
+const viewerOnly = mode === "viewer";
 const album = path.join(work, "album");
 const chromium = process.env.CHROME_PATH || "/usr/bin/chromium";
 let passed = 0;
@@ -115,6 +117,52 @@ async function crawl(start, exists) {
 const existsOnDisk = async (url) => fs.existsSync(decodeURIComponent(new URL(url).pathname));
 const existsOnHost = async (url) => (await fetch(url.split("#")[0])).status === 200;
 
+// What a page shows a person: sideways scrolling, zoom, the smallest text, the photo drawn.
+async function look(page) {
+  return page.evaluate(async () => {
+    const image = document.querySelector(".stage img");
+    if (image && !image.complete) await new Promise((resolve) => image.addEventListener("load", resolve, { once: true }));
+    let smallest = Infinity;
+    let smallestText = "";
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode()) {
+      const node = walker.currentNode;
+      if (!node.textContent.trim()) continue;
+      const element = node.parentElement;
+      const style = getComputedStyle(element);
+      if (style.display === "none" || style.visibility === "hidden" || element.closest("audio")) continue;
+      const size = parseFloat(style.fontSize);
+      if (size < smallest) {
+        smallest = size;
+        smallestText = node.textContent.trim().slice(0, 30);
+      }
+    }
+    const rect = image ? image.getBoundingClientRect() : null;
+    const candidates = image ? image.srcset.split(",").map((c) => parseInt(c.trim().split(/\s+/)[1], 10)) : [];
+    return {
+      scrollWidth: document.documentElement.scrollWidth,
+      innerWidth: window.innerWidth,
+      scale: window.visualViewport.scale,
+      smallest,
+      smallestText,
+      drawn: rect ? { width: rect.width, height: rect.height } : null,
+      // The pixels of the copy the browser chose (naturalWidth is in CSS pixels once a
+      // srcset's density applies).
+      natural: image ? (() => {
+        for (const candidate of image.srcset.split(",")) {
+          const [url, w] = candidate.trim().split(/\s+/);
+          if (new URL(url, document.baseURI).href === image.currentSrc) {
+            const width = parseInt(w, 10);
+            return { width, height: Math.round(width * image.height / image.width) };
+          }
+        }
+        return { width: image.naturalWidth, height: image.naturalHeight };
+      })() : null,
+      largest: image ? { width: Math.max(...candidates), height: Math.round(Math.max(...candidates) * image.height / image.width) } : null,
+    };
+  });
+}
+
 const disk = await crawl(fromDisk("index.html"), existsOnDisk);
 const photoPages = disk.pages.filter((url) => url.includes("/photo/")).map((url) => decodeURIComponent(url.slice(url.indexOf("/album/") + 7)));
 if (pagesToo) {
@@ -123,52 +171,6 @@ if (pagesToo) {
   check(disk.pages.length === photoCount + 1, `from disk, the index reaches every photo page (${disk.pages.length - 1} of ${photoCount})`);
   const host = await crawl(fromHost("index.html"), existsOnHost);
   check(host.broken.length === 0, "from the host, every link and image answers", host.broken.slice(0, 5).join("; "));
-
-  // What a page shows a person: sideways scrolling, zoom, the smallest text, the photo drawn.
-  async function look(page) {
-    return page.evaluate(async () => {
-      const image = document.querySelector(".stage img");
-      if (image && !image.complete) await new Promise((resolve) => image.addEventListener("load", resolve, { once: true }));
-      let smallest = Infinity;
-      let smallestText = "";
-      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-      while (walker.nextNode()) {
-        const node = walker.currentNode;
-        if (!node.textContent.trim()) continue;
-        const element = node.parentElement;
-        const style = getComputedStyle(element);
-        if (style.display === "none" || style.visibility === "hidden" || element.closest("audio")) continue;
-        const size = parseFloat(style.fontSize);
-        if (size < smallest) {
-          smallest = size;
-          smallestText = node.textContent.trim().slice(0, 30);
-        }
-      }
-      const rect = image ? image.getBoundingClientRect() : null;
-      const candidates = image ? image.srcset.split(",").map((c) => parseInt(c.trim().split(/\s+/)[1], 10)) : [];
-      return {
-        scrollWidth: document.documentElement.scrollWidth,
-        innerWidth: window.innerWidth,
-        scale: window.visualViewport.scale,
-        smallest,
-        smallestText,
-        drawn: rect ? { width: rect.width, height: rect.height } : null,
-        // The pixels of the copy the browser chose (naturalWidth is in CSS pixels once a
-        // srcset's density applies).
-        natural: image ? (() => {
-          for (const candidate of image.srcset.split(",")) {
-            const [url, w] = candidate.trim().split(/\s+/);
-            if (new URL(url, document.baseURI).href === image.currentSrc) {
-              const width = parseInt(w, 10);
-              return { width, height: Math.round(width * image.height / image.width) };
-            }
-          }
-          return { width: image.naturalWidth, height: image.naturalHeight };
-        })() : null,
-        largest: image ? { width: Math.max(...candidates), height: Math.round(Math.max(...candidates) * image.height / image.width) } : null,
-      };
-    });
-  }
 
   {
     const page = await browser.newPage();
@@ -287,6 +289,41 @@ if (colourToo) {
   check(error < 2, `the wide-gamut copy shows the original's colours (mean error ${error.toFixed(2)} levels)`);
   await page.close();
 }
+
+// Lighthouse, mobile defaults, on pages served from loopback.
+async function measure(files) {
+  const port = new URL(browser.wsEndpoint()).port;
+  // Timings on a shared machine vary from run to run: a page gets up to three runs, and
+  // each category its best score.
+  for (const file of files) {
+    const best = {};
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const result = await lighthouse(fromHost(file), {
+        port,
+        output: "json",
+        logLevel: "error",
+        onlyCategories: ["performance", "accessibility", "best-practices", "seo"],
+      });
+      const lhr = result.lhr;
+      for (const [key, category] of Object.entries(lhr.categories)) {
+        const misses = category.auditRefs
+          .filter((ref) => ref.weight > 0 && lhr.audits[ref.id].score !== null && lhr.audits[ref.id].score < 1)
+          .map((ref) => `${ref.id} ${lhr.audits[ref.id].score}`);
+        if (!best[key] || category.score > best[key].score) best[key] = { score: category.score, misses };
+      }
+      if (Object.values(best).every((b) => b.score >= 0.95)) break;
+    }
+    for (const [key, { score, misses }] of Object.entries(best)) {
+      // Performance alone is timed: a busy machine's blocking time costs a few hundredths
+      // that the page does not.
+      const floor = key === "performance" ? 0.9 : 0.95;
+      check(score >= floor, `Lighthouse ${key} of ${file}: ${score}`, misses.join(", "));
+      if (score >= floor && misses.length) console.log(`     (short of 1: ${misses.join(", ")})`);
+    }
+  }
+}
+
+if (pagesToo) await measure(["index.html", photoPages[0]]);
 
 // The photo page as a viewer uses it: its words in sight at every size, its details one
 // key away, full screen, the slideshow, zoom to the largest copy's own pixels, the
@@ -423,37 +460,63 @@ if (viewerOnly) {
     && /og:title/.test(photoText) && /og:description/.test(photoText), "og tags with an absolute image");
 }
 
-// Lighthouse, mobile defaults, on the index and a photo page served from loopback.
-if (pagesToo) {
-  const port = new URL(browser.wsEndpoint()).port;
-  // Timings on a shared machine vary from run to run: a page gets up to three runs, and
-  // each category its best score.
-  for (const file of ["index.html", photoPages[0]]) {
-    const best = {};
-    for (let attempt = 0; attempt < 3; attempt++) {
-      const result = await lighthouse(fromHost(file), {
-        port,
-        output: "json",
-        logLevel: "error",
-        onlyCategories: ["performance", "accessibility", "best-practices", "seo"],
-      });
-      const lhr = result.lhr;
-      for (const [key, category] of Object.entries(lhr.categories)) {
-        const misses = category.auditRefs
-          .filter((ref) => ref.weight > 0 && lhr.audits[ref.id].score !== null && lhr.audits[ref.id].score < 1)
-          .map((ref) => `${ref.id} ${lhr.audits[ref.id].score}`);
-        if (!best[key] || category.score > best[key].score) best[key] = { score: category.score, misses };
-      }
-      if (Object.values(best).every((b) => b.score >= 0.95)) break;
-    }
-    for (const [key, { score, misses }] of Object.entries(best)) {
-      // Performance alone is timed: a busy machine's blocking time costs a few hundredths
-      // that the page does not.
-      const floor = key === "performance" ? 0.9 : 0.95;
-      check(score >= floor, `Lighthouse ${key} of ${file}: ${score}`, misses.join(", "));
-      if (score >= floor && misses.length) console.log(`     (short of 1: ${misses.join(", ")})`);
-    }
+// The album of a folder tree: every album and photo reached, the path back on every page
+// leads home through albums that exist, a photo's Album link returns to its tile, and
+// phones and large screens show the pages whole.
+if (treeToo) {
+  const relative = (url) => decodeURIComponent(url.slice(url.indexOf("/album/") + 7));
+  check(disk.broken.length === 0, "tree, from disk, every link and image answers", disk.broken.slice(0, 5).join("; "));
+  const host = await crawl(fromHost("index.html"), existsOnHost);
+  check(host.broken.length === 0, "tree, from the host, every link and image answers", host.broken.slice(0, 5).join("; "));
+  const albums = disk.pages.filter((url) => !url.includes("/photo/")).map(relative);
+  const wanted = ["index.html", "2024/index.html", "2024/italie/index.html", "2024/italie/rome-florence-1/index.html",
+    "2024/italie/jour-2/index.html", "ete-2023-v2/index.html"];
+  check(wanted.every((file) => albums.includes(file)), "tree: every album is reached", albums.join(" "));
+  check(!albums.some((file) => /cache|vide|retour/.test(file)), "tree: no hidden, empty or looped album", albums.join(" "));
+  check(photoPages.length >= 6, `tree: every photo page is reached (${photoPages.length})`);
+
+  const page = await browser.newPage();
+  for (const url of disk.pages) {
+    await page.goto(url, { waitUntil: "load" });
+    const steps = await page.$$eval("nav.crumbs a, nav.crumbs [aria-current]", (nodes) =>
+      nodes.map((node) => ({ text: node.textContent, href: node.href || "" })));
+    const home = steps.length > 0 && steps[0].text === "Accueil"
+      && (steps[0].href === fromDisk("index.html") || (relative(url) === "index.html" && steps.length === 1));
+    const known = steps.every((step) => !step.href || disk.pages.includes(step.href));
+    check(home && known, `tree, ${relative(url)}: the path back leads home`, JSON.stringify(steps));
   }
+  const deep = photoPages.find((file) => file.startsWith("photo/2024-ITALIE-ROME-FLORENCE-1-"));
+  for (const start of [fromDisk(deep), fromHost(deep)]) {
+    await page.goto(start, { waitUntil: "load" });
+    await Promise.all([page.waitForNavigation(), page.keyboard.press("Escape")]);
+    const tile = decodeURIComponent(new URL(page.url()).hash.slice(1));
+    const back = tile && (await page.$eval(`[id="${tile}"] a`, (a) => a.href).catch(() => ""));
+    check(/\/2024\/italie\/rome-florence-1\/index\.html#p\d+$/.test(page.url()) && back === start,
+      `tree: Esc on a photo three levels down returns to its tile (${start.slice(0, 5)})`, `${page.url()} ${back}`);
+  }
+  await page.close();
+
+  const screens = [
+    ["phone", { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+    ["1920x1080 x2", { width: 1920, height: 1080, deviceScaleFactor: 2 }],
+  ];
+  for (const [name, viewport] of screens) {
+    const screen = await browser.newPage();
+    await screen.setViewport(viewport);
+    for (const file of [...wanted, deep]) {
+      await screen.goto(fromHost(file), { waitUntil: "load" });
+      const seen = await look(screen);
+      check(seen.scrollWidth <= seen.innerWidth && seen.scale === 1, `${name}, ${file}: no sideways scroll`,
+        JSON.stringify(seen));
+      check(seen.smallest >= 12, `${name}, ${file}: no text under 12 px`, `${seen.smallest} px: ${seen.smallestText}`);
+    }
+    if (process.env.TREE_SCREENSHOTS) {
+      await screen.goto(fromHost("2024/italie/index.html"), { waitUntil: "networkidle0" });
+      await screen.screenshot({ path: `${process.env.TREE_SCREENSHOTS}/sub-album-${viewport.width}.png` });
+    }
+    await screen.close();
+  }
+  await measure(["2024/italie/index.html", deep]);
 }
 
 await browser.close();

@@ -1,11 +1,16 @@
 // Writes the photos of the browser tests' album into a folder: names with accents, dots,
 // '#' and '&', a photo turned by its Exif orientation, dated photos from a camera, and a
-// wide-gamut (Display P3) photo with its ICC profile.
+// wide-gamut (Display P3) photo with its ICC profile. With --tree, a tree of albums three
+// levels deep instead: folder names with accents, dots, '#' and '&', a link loop, a hidden
+// folder, an empty one, one that cannot be read (for an ordinary user), and album files
+// with a cover, an order and a bad line.
 #include "tests/support/jpeg_fixtures.h"
 #include "tests/support/photo_segments.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,12 +42,44 @@ fixtures::JpegRecipe picture(int width, int height, int seed, bool lines = true)
     return recipe;
 }
 
+void writeTree(const std::string& top)
+{
+    namespace fs = std::filesystem;
+    const auto photo = [&](const std::string& path, int width, int height, int seed, const char* date) {
+        fs::create_directories(fs::path(top + path).parent_path());
+        Bytes bytes = fixtures::makeJpeg(picture(width, height, seed));
+        if (date)
+            bytes = withSegments(bytes, {{0xE1, exifSegment({"Canon", "Canon EOS 5D", date, 1})}});
+        fixtures::writeFile(top + path, bytes);
+    };
+    const auto text = [&](const std::string& path, const std::string& content) {
+        std::ofstream(top + path, std::ios::binary) << content;
+    };
+    photo("accueil.jpg", 1600, 1200, 1, "2023:05:01 10:00:00");
+    photo("2024/Italie/Rome & Florence #1/colisée.jpg", 2000, 1500, 2, "2024:07:14 09:00:00");
+    photo("2024/Italie/Rome & Florence #1/vue.jpg", 1200, 1600, 3, "2024:07:15 18:00:00");
+    photo("2024/Italie/Jour 2/place.jpg", 1600, 1000, 4, "2024:07:16 12:00:00");
+    photo("2024/Italie/duomo.jpg", 1600, 1200, 5, "2024:07:17 12:00:00");
+    photo("Été 2023.v2/plage.jpg", 1600, 1200, 6, "2023:08:02 16:00:00");
+    photo(".caché/secret.jpg", 800, 600, 7, nullptr);
+    photo("fermé/interdit.jpg", 800, 600, 8, nullptr);
+    fs::create_directories(top + "vide");
+    text("2024/album.txt", "titre : L'année 2024\nordre : date décroissante\ncouverture : Italie\nbizarre\n");
+    text("2024/Italie/album.txt", "description : Rome, Florence & Sienne\ncouverture : duomo.jpg\n");
+    fs::create_directory_symlink("../..", top + "2024/Italie/retour");
+    fs::permissions(top + "fermé", fs::perms::none);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--tree") {
+        writeTree(std::string(argv[2]) + "/");
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_photos FOLDER\n");
+        std::fprintf(stderr, "usage: make_photos [--tree] FOLDER\n");
         return 2;
     }
     const std::string folder = std::string(argv[1]) + "/";

@@ -130,6 +130,7 @@ private slots:
     void newFolderForTheAlbum();
     void chosenWebFolderGoneStaysChosen();
     void untickedPhotosStayOut();
+    void modernCountTakesTheTree();
     void settingsFromTheControls();
     void runHostOperations();
     void titleBox_data();
@@ -1141,6 +1142,29 @@ void MainWindowTest::chosenWebFolderGoneStaysChosen()
     QVERIFY(window_->webFolderChosen());
     QCOMPARE(window_->webFolder(), gui::withTrailingSeparator(q(album)));
     QCOMPARE(dir2->folder(), QString());
+}
+
+// The modern album takes the folder's tree: the count says so, and a folder whose photos
+// all stand in sub-folders can be started.
+void MainWindowTest::modernCountTakesTheTree()
+{
+    fixtures::TempDir root;
+    const std::string photos = root.file("photos");
+    fs::create_directories(photos + "/2024/Italie");
+    addPhoto(photos + "/2024", "a.jpg");
+    addPhoto(photos + "/2024/Italie", "b.jpg");
+    addPhoto(photos + "/2024/Italie", "c.jpg");
+    openPhotoFolder(photos);
+    QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("aucune photo"));
+    QVERIFY(!find("Command5")->isEnabled());
+    QTest::mouseClick(find("Option1(3)"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("3 photos dans 2 dossiers"));
+    QVERIFY(find("Command5")->isEnabled());
+    QVERIFY(window_->albumSettings().albumTree);
+    QTest::mouseClick(find("Option1(1)"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("Label13")->text(), QStringLiteral("aucune photo"));
+    QVERIFY(!find("Command5")->isEnabled());
+    QVERIFY(!window_->albumSettings().albumTree);
 }
 
 // A photo unticked in the list stays out of the album: the window's run leaves it out, its

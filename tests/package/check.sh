@@ -36,7 +36,7 @@ expected=(
   usr/lib/varnook/varnook usr/lib/varnook/brunsk usr/lib/varnook/varnook-clip usr/lib/varnook/back.don
   usr/lib/varnook/index.don usr/lib/varnook/aide.htm usr/lib/varnook/varnook.png
   usr/lib/varnook/illisible.jpg
-  usr/lib/varnook/modern/index.html usr/lib/varnook/modern/tile.html
+  usr/lib/varnook/modern/index.html usr/lib/varnook/modern/tile.html usr/lib/varnook/modern/album-tile.html
   usr/lib/varnook/modern/page-link.html usr/lib/varnook/modern/photo.html
   usr/lib/varnook/modern/album.css usr/lib/varnook/modern/album.js
   usr/share/man/man1/varnook.1.gz usr/share/man/man1/brunsk.1.gz
