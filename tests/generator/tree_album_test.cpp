@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -64,10 +65,23 @@ TEST(TreeNames, SubAlbumPhotosNamedAfterTheirPathAndUnique)
     EXPECT_EQ(sub, (std::set<std::string>{"x-2-a.jpg", "x-2-2-a.jpg"}));
 }
 
+// The fixture's clips are a byte each: its albums are made as on a machine without ffmpeg,
+// where clips are left out and the run says so. Each test is a process of its own.
+struct WithoutClipTools {
+    std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+    explicit WithoutClipTools(const std::string& emptyFolder)
+    {
+        fs::create_directories(emptyFolder);
+        ::setenv("PATH", emptyFolder.c_str(), 1);
+    }
+    ~WithoutClipTools() { ::setenv("PATH", saved.c_str(), 1); }
+};
+
 struct TreeRun {
     fixtures::TempDir dir;
     std::string photos = dir.file("Photos");
     std::string web = dir.file("album");
+    WithoutClipTools noClipTools{dir.file("bin")};
 
     explicit TreeRun(bool unreadable = false) { tree_fixture::makePhotoTree(photos, true, unreadable); }
     ~TreeRun() { tree_fixture::reopen(photos); }
