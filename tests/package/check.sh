@@ -182,8 +182,8 @@ done
 # The modern album finds its skeletons in the installed program folder.
 (cd "$work/album" && varnook --photos photos --web moderne --format modern --title "Essai du paquet") \
   >"$work/modern.log" 2>&1 || fail "the modern album exits with status $?"
-# 4 + 3 + 3 copies and thumbnails, and back.gif.
-grep -q '^album terminé : 11 images vérifiées' "$work/modern.log" || { cat "$work/modern.log"; fail "the modern album is not complete"; }
+# 4 + 3 + 3 copies and thumbnails (the modern album's own frame needs no back.gif).
+grep -q '^album terminé : 10 images vérifiées' "$work/modern.log" || { cat "$work/modern.log"; fail "the modern album is not complete"; }
 for file in index.html album.css album.js photo/PAYSAGE.html; do
   [[ -s $work/album/moderne/$file ]] || fail "the modern album lacks $file"
 done

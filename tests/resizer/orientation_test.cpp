@@ -147,7 +147,7 @@ TEST(ExifThumbnail, FoundInIfd1OnlyWhenWhollyThereAndAJpeg)
     } cases[] = {
         {"none", without, {}},
         {"camera thumbnail", withThumbnail, {thumbnailAt, small.size()}},
-        {"cut short", changed([](auto& b) { b.resize(b.size() - 1); }), {}},
+        {"cut short", changed([](auto& b) { b.pop_back(); }), {}},
         {"not a JPEG", changed([&](auto& b) { b[thumbnailAt] = 'X'; }), {}},
         {"IFD1 past the end", changed([&](auto& b) { b[nextIfd + 3] = 0x7F; }), {}},
         {"no Exif signature", changed([](auto& b) { b[0] = 'e'; }), {}},
