@@ -245,25 +245,6 @@ void removeIn(int fd)
     ::closedir(listing);
 }
 
-// The folder at relative inside top, each step opened without following a link; -1 when
-// some step is missing or is no folder.
-int openInside(int top, const std::string& relative)
-{
-    int fd = ::fcntl(top, F_DUPFD_CLOEXEC, 0);
-    std::size_t start = 0;
-    while (fd >= 0 && start < relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos)
-            end = relative.size();
-        const std::string step = relative.substr(start, end - start);
-        const int next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-        start = end + 1;
-    }
-    return fd;
-}
-
 } // namespace
 
 void removeLeftoverTemporaries(const std::string& folder, const std::vector<std::string>& subFolders)
@@ -285,6 +266,23 @@ void removeLeftoverTemporaries(int folder, const std::vector<std::string>& subFo
             removeIn(fd);
     }
     removeIn(top);
+}
+
+int openInside(int top, const std::string& relative)
+{
+    int fd = ::fcntl(top, F_DUPFD_CLOEXEC, 0);
+    std::size_t start = 0;
+    while (fd >= 0 && start < relative.size()) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos)
+            end = relative.size();
+        const std::string step = relative.substr(start, end - start);
+        const int next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        start = end + 1;
+    }
+    return fd;
 }
 
 } // namespace common

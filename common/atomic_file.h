@@ -55,4 +55,8 @@ unsigned replacementMode(int folder, const std::string& name);
 // The whole content of a regular file; std::system_error names the path otherwise.
 std::string readWholeFile(const std::string& path);
 
+// The folder at relative ('/'-separated) inside top, each step opened without following a
+// link and never made; -1 when some step is missing or is no folder.
+int openInside(int top, const std::string& relative);
+
 } // namespace common

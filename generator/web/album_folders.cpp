@@ -172,23 +172,6 @@ void AlbumFolders::noteWritten(int folder, const std::string& name, const std::s
         written_.push_back({relative, facts});
 }
 
-int openAlbumFolder(int webFd, const std::string& relative)
-{
-    int fd = ::fcntl(webFd, F_DUPFD_CLOEXEC, 0);
-    std::size_t start = 0;
-    while (fd >= 0 && start < relative.size()) {
-        std::size_t end = relative.find(kSeparator, start);
-        if (end == std::string::npos)
-            end = relative.size();
-        const std::string step = relative.substr(start, end - start);
-        const int next = ::openat(fd, step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        ::close(fd);
-        fd = next;
-        start = end + 1;
-    }
-    return fd;
-}
-
 std::vector<std::string> AlbumFolders::movedFolders() const
 {
     std::vector<std::string> moved;

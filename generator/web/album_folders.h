@@ -79,10 +79,6 @@ private:
     std::string opened_folder_;
 };
 
-// A folder under the web folder (webFd) opened step by step, never through a link and never
-// made; -1 when it is not there as a folder.
-int openAlbumFolder(int webFd, const std::string& relative);
-
 // Makes the folder, and those above it, when missing. GenerationError naming it when it
 // cannot be made or something else stands there.
 void makeFolder(const std::string& folder);

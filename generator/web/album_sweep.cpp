@@ -1,5 +1,6 @@
 #include "generator/web/album_sweep.h"
 
+#include "common/atomic_file.h"
 #include "generator/album/album_layout.h"
 #include "generator/web/album_folders.h"
 #include "generator/web/picture_record.h"
@@ -48,7 +49,7 @@ public:
         const auto known = open_.find(relative);
         if (known != open_.end())
             return known->second;
-        return open_[relative] = openAlbumFolder(web_, relative);
+        return open_[relative] = common::openInside(web_, relative);
     }
 
 private:
